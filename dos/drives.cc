@@ -1,0 +1,249 @@
+#include "dos/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace dos {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string strip_trailing_slashes(std::string dir) {
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+bool is_directory(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.empty() ? "/" : host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  out += '/';
+  out += name;
+  return out;
+}
+
+// Splits host or DOS components, folding "." and "..".
+void append_components(std::string_view text, std::vector<std::string>& parts) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_separator(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !is_separator(text[i])) ++i;
+    std::string_view part = text.substr(start, i - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.emplace_back(part);
+  }
+}
+
+}  // namespace
+
+char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string dos_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = dos_upper(c);
+  return out;
+}
+
+bool dos_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
+  struct stat st {};
+  std::string exact = join(dir, name);
+  if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
+
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "/" : dir.c_str()), ::closedir);
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view candidate(e->d_name);
+    if (!dos_iequal(candidate, name)) continue;
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  return best;
+}
+
+std::string DosPath::text() const {
+  std::string out{drive, ':'};
+  if (parts.empty()) out += '\\';
+  for (const std::string& p : parts) {
+    out += '\\';
+    out += p;
+  }
+  return out;
+}
+
+Drives::Drives(const std::vector<std::string>& host_env, std::string_view host_cwd,
+               std::string builtin_dir) {
+  map('C', "/");
+  static constexpr std::string_view kPrefix = "DOS_DRIVE_";
+  for (const std::string& entry : host_env) {
+    if (entry.size() < kPrefix.size() + 3 || entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    char letter = dos_upper(entry[kPrefix.size()]);
+    if (entry[kPrefix.size() + 1] != '=' || letter < 'A' || letter > 'Z') continue;
+    std::string dir = entry.substr(kPrefix.size() + 2);
+    if (dir.empty() || dir[0] != '/') continue;  // host directories are absolute
+    map(letter, dir);
+  }
+  if (!builtin_dir.empty()) map(kBuiltinDrive, std::move(builtin_dir));
+
+  if (auto where = to_dos(host_cwd)) {
+    current_drive_ = where->drive;
+    drive(where->drive)->cwd = where->parts;
+  }
+}
+
+void Drives::map(char letter, std::string host_dir) {
+  Drive* d = drive(letter);
+  if (!d) return;
+  d->host = strip_trailing_slashes(std::move(host_dir));
+  d->cwd.clear();
+  d->mapped = true;
+}
+
+const Drives::Drive* Drives::drive(char letter) const {
+  letter = dos_upper(letter);
+  if (letter < 'A' || letter > 'Z') return nullptr;
+  return &drives_[static_cast<size_t>(letter - 'A')];
+}
+
+Drives::Drive* Drives::drive(char letter) {
+  return const_cast<Drive*>(static_cast<const Drives*>(this)->drive(letter));
+}
+
+bool Drives::is_mapped(char letter) const {
+  const Drive* d = drive(letter);
+  return d && d->mapped;
+}
+
+std::optional<std::string> Drives::host_root(char letter) const {
+  const Drive* d = drive(letter);
+  if (!d || !d->mapped) return std::nullopt;
+  return d->host;
+}
+
+Error Drives::set_current_drive(char letter) {
+  if (!is_mapped(letter)) return Error::invalid_drive;
+  current_drive_ = dos_upper(letter);
+  return Error::none;
+}
+
+Result<std::string> Drives::current_directory(char letter) const {
+  const Drive* d = drive(letter);
+  if (!d || !d->mapped) return Result<std::string>::failure(Error::invalid_drive);
+  if (!is_directory(d->host)) {
+    if (on_not_ready) on_not_ready(dos_upper(letter));
+    return Result<std::string>::failure(Error::not_ready);
+  }
+  std::string out;
+  for (const std::string& p : d->cwd) {
+    if (!out.empty()) out += '\\';
+    out += dos_upper(p);
+  }
+  return out;
+}
+
+Error Drives::change_directory(std::string_view path) {
+  Result<DosPath> abs = absolute(path);
+  if (!abs.ok()) return abs.error();
+  Result<HostPath> host = resolve(*abs);
+  if (!host.ok()) return host.error();
+  if (!host->exists || !is_directory(host->path)) return Error::path_not_found;
+  drive(abs->drive)->cwd = abs->parts;
+  return Error::none;
+}
+
+Result<DosPath> Drives::absolute(std::string_view path) const {
+  DosPath out;
+  out.drive = current_drive_;
+  if (path.size() >= 2 && path[1] == ':') {
+    out.drive = dos_upper(path[0]);
+    path.remove_prefix(2);
+  }
+  const Drive* d = drive(out.drive);
+  if (!d || !d->mapped) return Result<DosPath>::failure(Error::invalid_drive);
+  if (path.empty() || !is_separator(path[0])) out.parts = d->cwd;
+  append_components(path, out.parts);
+  return out;
+}
+
+Result<HostPath> Drives::resolve(std::string_view path) const {
+  Result<DosPath> abs = absolute(path);
+  if (!abs.ok()) return Result<HostPath>::failure(abs.error());
+  return resolve(*abs);
+}
+
+Result<HostPath> Drives::resolve(const DosPath& path) const {
+  const Drive* d = drive(path.drive);
+  if (!d || !d->mapped) return Result<HostPath>::failure(Error::invalid_drive);
+  if (!is_directory(d->host)) {
+    if (on_not_ready) on_not_ready(path.drive);
+    return Result<HostPath>::failure(Error::not_ready);
+  }
+  HostPath out{d->host, true};
+  for (size_t i = 0; i < path.parts.size(); ++i) {
+    const bool last = i + 1 == path.parts.size();
+    std::optional<std::string> found = find_entry(out.path, path.parts[i]);
+    if (!last) {
+      if (!found || !is_directory(join(out.path, *found)))
+        return Result<HostPath>::failure(Error::path_not_found);
+      out.path = join(out.path, *found);
+      continue;
+    }
+    out.exists = found.has_value();
+    out.path = join(out.path, found ? *found : path.parts[i]);
+  }
+  if (out.path.empty()) out.path.assign(1, '/');
+  return out;
+}
+
+std::optional<DosPath> Drives::to_dos(std::string_view host_path) const {
+  if (host_path.empty() || host_path[0] != '/') return std::nullopt;
+  std::string host = strip_trailing_slashes(std::string(host_path));
+  int best = -1;
+  size_t best_len = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = drives_[static_cast<size_t>(i)];
+    if (!d.mapped) continue;
+    const bool inside = host == d.host ||
+                        (host.size() > d.host.size() && host.compare(0, d.host.size(), d.host) == 0 &&
+                         host[d.host.size()] == '/');
+    if (!inside) continue;
+    if (best < 0 || d.host.size() > best_len) {
+      best = i;
+      best_len = d.host.size();
+    }
+  }
+  if (best < 0) return std::nullopt;
+  DosPath out;
+  out.drive = static_cast<char>('A' + best);
+  append_components(std::string_view(host).substr(best_len), out.parts);
+  return out;
+}
+
+Result<std::string> Drives::current_host_directory() const {
+  const Drive* d = drive(current_drive_);
+  DosPath here{current_drive_, d ? d->cwd : std::vector<std::string>{}};
+  Result<HostPath> host = resolve(here);
+  if (!host.ok()) return Result<std::string>::failure(host.error());
+  return host->path;
+}
+
+}  // namespace dos

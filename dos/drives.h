@@ -1,0 +1,102 @@
+// Drive letters mapped to host directories, per-drive current directories,
+// and the translation of DOS paths into host paths.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/error.h"
+#include "dos/result.h"
+
+namespace dos {
+
+// An absolute DOS path: drive letter and the components below its root.
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> parts;
+
+  // "C:\SRV\BBS" (the root is "C:\").
+  std::string text() const;
+};
+
+// Where a DOS path lives on the host. `exists` tells whether the last
+// component was found; the directories above it always exist.
+struct HostPath {
+  std::string path;
+  bool exists = false;
+};
+
+class Drives {
+ public:
+  static constexpr char kBuiltinDrive = 'Z';
+
+  // C: is the host root; `DOS_DRIVE_<letter>=<dir>` entries of `host_env` map
+  // further letters; Z: is `builtin_dir`. The current drive and directory
+  // come from `host_cwd` (the mapping with the longest matching prefix).
+  Drives(const std::vector<std::string>& host_env, std::string_view host_cwd,
+         std::string builtin_dir);
+
+  void map(char letter, std::string host_dir);
+  bool is_mapped(char letter) const;
+  // Host directory of a mapped drive, without a trailing slash ("" for /).
+  std::optional<std::string> host_root(char letter) const;
+
+  char current_drive() const { return current_drive_; }
+  Error set_current_drive(char letter);
+  // The drive's current directory without drive and leading backslash, in
+  // upper case, as DOS reports it ("SRV\BBS"; "" at the root).
+  Result<std::string> current_directory(char letter) const;
+  // Changes the current directory of the drive the path names (the current
+  // drive is not changed, nor the host's working directory).
+  Error change_directory(std::string_view path);
+
+  // Makes a DOS path absolute without touching the host. Fails for an
+  // invalid drive. "." and ".." are folded; both \ and / separate.
+  Result<DosPath> absolute(std::string_view path) const;
+
+  // Finds the host path: each directory component is looked up without
+  // regard to case (an exact match wins, else the first in name order) and
+  // must exist; the last component is matched the same way when present.
+  Result<HostPath> resolve(std::string_view path) const;
+  Result<HostPath> resolve(const DosPath& path) const;
+
+  // The DOS path of a host path, through the mapping with the longest
+  // matching prefix. Z: takes part only for its own directory.
+  std::optional<DosPath> to_dos(std::string_view host_path) const;
+
+  // Host directory in which a child started "in the current directory"
+  // runs: the host directory of the current drive's current directory.
+  Result<std::string> current_host_directory() const;
+
+  // Called with the drive letter when a mapped drive's host directory is
+  // gone (the drive is "not ready"); the machine routes this to the
+  // critical-error interrupt.
+  std::function<void(char drive)> on_not_ready;
+
+ private:
+  struct Drive {
+    std::string host;  // without trailing slash; "" is the host root
+    std::vector<std::string> cwd;
+    bool mapped = false;
+  };
+  const Drive* drive(char letter) const;
+  Drive* drive(char letter);
+
+  std::array<Drive, 26> drives_{};
+  char current_drive_ = 'C';
+};
+
+// ASCII upper case, the only case folding DOS names know.
+char dos_upper(char c);
+std::string dos_upper(std::string_view text);
+bool dos_iequal(std::string_view a, std::string_view b);
+
+// Finds `name` in host directory `dir` without regard to case: an exact match
+// wins, else the first match in name order. Returns the name as on disk.
+std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
+
+}  // namespace dos

@@ -1,0 +1,74 @@
+// An open DOS file handle over a host descriptor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "dos/error.h"
+#include "dos/result.h"
+
+namespace dos {
+
+// The DOS date and time words of a file.
+struct DosStamp {
+  uint16_t date = 0;  // bits 15-9 year-1980, 8-5 month, 4-0 day
+  uint16_t time = 0;  // bits 15-11 hour, 10-5 minute, 4-0 seconds/2
+};
+
+// A host modification time at full precision, for copying a stamp.
+struct HostStamp {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+};
+
+// Ways for tests to make the host fail without mocking it (see FileSystem).
+struct Faults {
+  // Bytes that writes may still store before the "disk" is full; a write
+  // past it stores only what fits. Negative: no limit.
+  int64_t write_budget = -1;
+};
+
+enum class Seek { begin, current, end };
+
+class File {
+ public:
+  File() = default;
+  File(int fd, Faults* faults) : fd_(fd), faults_(faults) {}
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+
+  // Reads up to `into.size()` bytes; 0 at the end of the file.
+  Result<size_t> read(std::span<uint8_t> into);
+  // Writes all bytes unless the disk fills: then the count is short and no
+  // error is reported, as DOS does. Other failures are errors.
+  Result<size_t> write(std::span<const uint8_t> from);
+  Result<int64_t> seek(int64_t offset, Seek whence);
+  Result<int64_t> length() const;
+
+  Result<DosStamp> dos_stamp() const;
+  Result<HostStamp> host_stamp() const;
+  Error set_host_stamp(HostStamp stamp);
+  Error set_dos_stamp(DosStamp stamp);
+
+  // Flushes what was written to the disk itself.
+  Error sync();
+  Error close();
+
+  // The host descriptor, for the machine's own use (redirecting a child).
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  Faults* faults_ = nullptr;
+};
+
+// DOS date and time words of a host time, in local time.
+DosStamp dos_stamp_of(int64_t host_seconds);
+int64_t host_seconds_of(DosStamp stamp);
+
+}  // namespace dos

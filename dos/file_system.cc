@@ -1,0 +1,315 @@
+#include "dos/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace dos {
+namespace {
+
+std::string parent_of(const std::string& host) {
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+std::string base_of(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// The read-only attribute is the owner's write bit. It is checked here, not
+// left to the host, so that DOS rules hold for every user, root included.
+bool owner_can_write(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+uint8_t attributes_of(const std::string& name, const struct stat& st) {
+  uint8_t out = 0;
+  if (S_ISDIR(st.st_mode)) {
+    out |= attr::directory;
+  } else {
+    out |= attr::archive;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) out |= attr::read_only;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") out |= attr::hidden;
+  return out;
+}
+
+bool is_name_char(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
+  return kInvalid.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// Splits a pattern into its directory part (with the drive) and name part.
+std::pair<std::string_view, std::string_view> split_pattern(std::string_view pattern) {
+  size_t cut = pattern.find_last_of("\\/");
+  if (cut != std::string_view::npos) return {pattern.substr(0, cut + 1), pattern.substr(cut + 1)};
+  if (pattern.size() >= 2 && pattern[1] == ':') return {pattern.substr(0, 2), pattern.substr(2)};
+  return {std::string_view(), pattern};
+}
+
+template <typename T>
+Result<T> fail(Error e) {
+  return Result<T>::failure(e);
+}
+
+}  // namespace
+
+bool is_valid_83_name(std::string_view name) {
+  if (name == "." || name == "..") return true;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base)
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string name_template(std::string_view name) {
+  std::string out(11, ' ');
+  if (name == "." || name == "..") {
+    out.replace(0, name.size(), name);
+    return out;
+  }
+  size_t dot = name.find('.');
+  auto fill = [&out](std::string_view field, size_t at, size_t width) {
+    for (size_t i = 0; i < field.size() && i < width; ++i) {
+      if (field[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = dos_upper(field[i]);
+    }
+  };
+  fill(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
+  return out;
+}
+
+bool template_matches(std::string_view pattern_template, std::string_view name_tmpl) {
+  for (size_t i = 0; i < 11; ++i) {
+    if (pattern_template[i] != '?' && pattern_template[i] != name_tmpl[i]) return false;
+  }
+  return true;
+}
+
+Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return fail<File>(host.error());
+  const bool writes = mode.access != Access::read;
+  if (!host->exists) {
+    if (!mode.create) return fail<File>(Error::file_not_found);
+    if (!owner_can_write(parent_of(host->path))) return fail<File>(Error::access_denied);
+  } else if (writes && !owner_can_write(host->path)) {
+    return fail<File>(Error::access_denied);
+  }
+
+  int flags = O_CLOEXEC;
+  flags |= mode.access == Access::read ? O_RDONLY : mode.access == Access::write ? O_WRONLY : O_RDWR;
+  if (mode.create) flags |= O_CREAT;
+  if (mode.append) flags |= O_APPEND;
+  int fd = ::open(host->path.c_str(), flags, 0666);
+  if (fd < 0) return fail<File>(error_from_errno(errno));
+  File file(fd, &faults_);
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return fail<File>(Error::access_denied);
+
+  struct flock lock {};
+  lock.l_whence = SEEK_SET;
+  if (mode.share == Share::deny_write) {
+    lock.l_type = writes ? F_WRLCK : F_RDLCK;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return fail<File>(Error::access_denied);
+  } else if (writes) {
+    lock.l_type = F_WRLCK;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+      return fail<File>(Error::access_denied);
+  }
+  // Truncated only once the sharing check has passed, so a refused open
+  // never destroys another holder's file.
+  if (mode.truncate && writes && ::ftruncate(fd, 0) != 0) return fail<File>(error_from_errno(errno));
+  return file;
+}
+
+Result<File> FileSystem::create(std::string_view path) {
+  return open(path, OpenMode{Access::read_write, Share::deny_none, true, true, false});
+}
+
+Error FileSystem::remove(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return host.error();
+  if (!host->exists) return Error::file_not_found;
+  struct stat st {};
+  if (::lstat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
+  if (S_ISDIR(st.st_mode)) return Error::access_denied;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
+  if (::unlink(host->path.c_str()) != 0) return error_from_errno(errno);
+  return Error::none;
+}
+
+Error FileSystem::rename(std::string_view from, std::string_view to) {
+  Result<HostPath> src = drives_.resolve(from);
+  if (!src.ok()) return src.error();
+  if (!src->exists) return Error::file_not_found;
+  Result<HostPath> dst = drives_.resolve(to);
+  if (!dst.ok()) return dst.error();
+  if (dst->exists) return Error::access_denied;
+  if (!owner_can_write(parent_of(src->path)) || !owner_can_write(parent_of(dst->path)))
+    return Error::access_denied;
+  if (::renameat2(AT_FDCWD, src->path.c_str(), AT_FDCWD, dst->path.c_str(), RENAME_NOREPLACE) == 0)
+    return Error::none;
+  if (errno != EINVAL) return error_from_errno(errno);
+  // A host file system without no-replace renames: link and unlink keep the
+  // same guarantee for files.
+  if (::link(src->path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
+  ::unlink(src->path.c_str());
+  return Error::none;
+}
+
+Error FileSystem::replace(std::string_view from, std::string_view to) {
+  Result<HostPath> src = drives_.resolve(from);
+  if (!src.ok()) return src.error();
+  if (!src->exists) return Error::file_not_found;
+  Result<HostPath> dst = drives_.resolve(to);
+  if (!dst.ok()) return dst.error();
+  if (dst->exists) {
+    struct stat st {};
+    if (::stat(dst->path.c_str(), &st) != 0) return error_from_errno(errno);
+    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+  }
+  if (!owner_can_write(parent_of(dst->path))) return Error::access_denied;
+  {
+    int fd = ::open(src->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error_from_errno(errno);
+    int rc = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    if (rc != 0) return error_from_errno(saved);
+  }
+  if (::rename(src->path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
+  // The new name itself must survive a power loss too.
+  int dir = ::open(parent_of(dst->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return Error::none;
+}
+
+Result<uint8_t> FileSystem::attributes(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return fail<uint8_t>(host.error());
+  if (!host->exists) return fail<uint8_t>(Error::file_not_found);
+  struct stat st {};
+  if (::stat(host->path.c_str(), &st) != 0) return fail<uint8_t>(error_from_errno(errno));
+  return attributes_of(base_of(host->path), st);
+}
+
+Error FileSystem::set_attributes(std::string_view path, uint8_t attributes) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return host.error();
+  if (!host->exists) return Error::file_not_found;
+  struct stat st {};
+  if (::stat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & attr::read_only) {
+    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (::chmod(host->path.c_str(), mode) != 0) return error_from_errno(errno);
+  return Error::none;
+}
+
+Error FileSystem::make_directory(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return host.error();
+  if (host->exists) return Error::access_denied;
+  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
+  if (::mkdir(host->path.c_str(), 0777) != 0) return error_from_errno(errno, true);
+  return Error::none;
+}
+
+Error FileSystem::remove_directory(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return host.error();
+  if (!host->exists) return Error::path_not_found;
+  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
+  if (::rmdir(host->path.c_str()) != 0) return error_from_errno(errno, true);
+  return Error::none;
+}
+
+Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attributes) {
+  auto [dir_part, name_part] = split_pattern(pattern);
+  Result<DosPath> dir = drives_.absolute(dir_part.empty() ? std::string_view(".") : dir_part);
+  if (!dir.ok()) return fail<DirSearch>(dir.error());
+  Result<HostPath> host = drives_.resolve(*dir);
+  if (!host.ok()) return fail<DirSearch>(host.error());
+  if (!host->exists) return fail<DirSearch>(Error::path_not_found);
+
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(host->path.c_str()), ::closedir);
+  if (!d) return fail<DirSearch>(error_from_errno(errno, true));
+
+  const std::string wanted = name_template(name_part);
+  const bool want_dirs = (attributes & attr::directory) != 0;
+  const bool at_root = dir->parts.empty();
+  struct Found {
+    std::string host_name;
+    FindRecord record;
+  };
+  std::vector<Found> found;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view name(e->d_name);
+    const bool dot_entry = name == "." || name == "..";
+    if (dot_entry && (!want_dirs || at_root)) continue;
+    if (!is_valid_83_name(name)) continue;
+    if (e->d_type == DT_DIR && !want_dirs) continue;
+    std::string tmpl = name_template(name);
+    if (!template_matches(wanted, tmpl)) continue;
+
+    struct stat st {};
+    std::string full = host->path + "/" + std::string(name);
+    if (::stat(full.c_str(), &st) != 0) continue;  // vanished since the read
+    uint8_t bits = attributes_of(std::string(name), st);
+    if ((bits & attr::directory) && !want_dirs) continue;
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+
+    FindRecord r;
+    r.attributes = bits;
+    DosStamp stamp = dos_stamp_of(st.st_mtim.tv_sec);
+    r.date = stamp.date;
+    r.time = stamp.time;
+    r.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+    r.name = dos_upper(name);
+    found.push_back({std::string(name), std::move(r)});
+  }
+  // Name order; of names that differ only in case, the one a lookup of the
+  // listed name reaches (the first in host name order) is kept.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    if (a.record.name != b.record.name) return a.record.name < b.record.name;
+    return a.host_name < b.host_name;
+  });
+  std::vector<FindRecord> records;
+  for (Found& f : found) {
+    if (!records.empty() && records.back().name == f.record.name) continue;
+    records.push_back(std::move(f.record));
+  }
+  if (records.empty()) return fail<DirSearch>(Error::file_not_found);
+  return DirSearch(std::move(records));
+}
+
+}  // namespace dos

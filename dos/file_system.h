@@ -1,0 +1,112 @@
+// The DOS file services on DOS paths: open with sharing modes, create,
+// delete, rename, replace, attributes, directories and directory search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "dos/file.h"
+#include "dos/result.h"
+
+namespace dos {
+
+enum class Access { read, write, read_write };
+
+// DOS sharing modes. Deny-write takes an exclusive open-file-description lock
+// for the life of the handle; a writer's open fails with the sharing error
+// (access denied) while another handle of ours holds one. Host programs that
+// take no locks cannot be kept out.
+enum class Share { deny_none, deny_write };
+
+struct OpenMode {
+  Access access = Access::read;
+  Share share = Share::deny_none;
+  bool create = false;    // create the file when it is missing
+  bool truncate = false;  // empty an existing file
+  bool append = false;    // every write goes to the end
+};
+
+// File attribute bits as DOS keeps them.
+namespace attr {
+constexpr uint8_t read_only = 0x01;
+constexpr uint8_t hidden = 0x02;
+constexpr uint8_t system = 0x04;
+constexpr uint8_t volume = 0x08;
+constexpr uint8_t directory = 0x10;
+constexpr uint8_t archive = 0x20;
+}  // namespace attr
+
+// One entry of a directory search, as the DOS find record holds it.
+struct FindRecord {
+  uint8_t attributes = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+  std::string name;  // 8.3, upper case
+};
+
+// A directory search: a snapshot of the matching names, in name order, taken
+// when the search starts.
+class DirSearch {
+ public:
+  DirSearch() = default;
+  explicit DirSearch(std::vector<FindRecord> entries) : entries_(std::move(entries)) {}
+  const FindRecord& current() const { return entries_[next_ - 1]; }
+  // Find-next: moves to the next entry; false when there is none.
+  bool next() {
+    if (next_ >= entries_.size()) return false;
+    ++next_;
+    return true;
+  }
+
+ private:
+  std::vector<FindRecord> entries_;
+  size_t next_ = 1;
+};
+
+class FileSystem {
+ public:
+  FileSystem(Drives& drives, Faults& faults) : drives_(drives), faults_(faults) {}
+
+  Result<File> open(std::string_view path, OpenMode mode);
+  // Creates or truncates for reading and writing, deny-none.
+  Result<File> create(std::string_view path);
+
+  // Delete: refused for a read-only file and for a directory.
+  Error remove(std::string_view path);
+  // DOS rename: refused when the new name exists.
+  Error rename(std::string_view from, std::string_view to);
+  // Puts `from` in place of `to` in one host rename, after flushing `from`
+  // to disk; refused when `to` is read-only. Nothing is ever without a file.
+  Error replace(std::string_view from, std::string_view to);
+
+  Result<uint8_t> attributes(std::string_view path);
+  // Only the read-only bit has a host meaning (the owner's write bit).
+  Error set_attributes(std::string_view path, uint8_t attributes);
+
+  Error make_directory(std::string_view path);
+  Error remove_directory(std::string_view path);
+
+  // Find-first: names matching the DOS wildcard pattern, with hidden, system
+  // and directory entries only when `attributes` asks for them.
+  Result<DirSearch> find_first(std::string_view pattern, uint8_t attributes);
+
+  Drives& drives() { return drives_; }
+  Faults& faults() { return faults_; }
+
+ private:
+  Drives& drives_;
+  Faults& faults_;
+};
+
+// True when `name` is a valid DOS 8.3 name (case aside).
+bool is_valid_83_name(std::string_view name);
+// The 11-character name-and-extension template of a pattern or name.
+std::string name_template(std::string_view name);
+bool template_matches(std::string_view pattern_template, std::string_view name_template);
+
+}  // namespace dos

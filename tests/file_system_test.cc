@@ -1,0 +1,157 @@
+#include "dos/file_system.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "dos/text_file.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using dos::Access;
+using dos::Error;
+using dos::OpenMode;
+using dos::Share;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  FileSystemTest() : drives_({"DOS_DRIVE_D=" + dir_.path()}, dir_.path(), ""), fs_(drives_, faults_) {}
+
+  std::vector<std::string> names(const std::string& pattern, uint8_t attributes = 0) {
+    std::vector<std::string> out;
+    dos::Result<dos::DirSearch> s = fs_.find_first(pattern, attributes);
+    if (!s.ok()) return out;
+    do out.push_back(s->current().name);
+    while (s->next());
+    return out;
+  }
+
+  test::ScratchDir dir_;
+  dos::Drives drives_;
+  dos::Faults faults_;
+  dos::FileSystem fs_;
+};
+
+TEST_F(FileSystemTest, WildcardsMatchAsDosMatches) {
+  for (const char* n : {"LAN.REQ", "lan05.req", "LAN7.REQ", "LANX.RSP", "README", "long-name.request", "ZYMLAN05.BSY"})
+    test::write_file(dir_ / n, "");
+  test::make_dir(dir_ / "LAN99.REQ");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("D:\\LAN*.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));
+  EXPECT_EQ(names("D:\\Lan*.Req", dos::attr::directory), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ", "LAN99.REQ"}));
+  EXPECT_EQ(names("D:\\*"), (V{"README"}));
+  EXPECT_EQ(names("D:\\*.*").size(), 6u);  // the long name is never listed
+  EXPECT_EQ(names("D:\\LAN?.*"), (V{"LAN.REQ", "LAN7.REQ", "LANX.RSP"}));
+  EXPECT_EQ(names("D:\\LAN*X.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));  // after * is ignored
+  EXPECT_EQ(fs_.find_first("D:\\*.ACK", 0).error(), Error::file_not_found);
+  EXPECT_EQ(fs_.find_first("D:\\NODIR\\*.*", 0).error(), Error::path_not_found);
+  // Reachable by exact name even though never listed.
+  EXPECT_TRUE(fs_.open("D:\\long-name.request", OpenMode{}).ok());
+}
+
+TEST_F(FileSystemTest, SearchIsASnapshotAndSeesNewFilesAtOnce) {
+  test::write_file(dir_ / "A.REQ", "");
+  dos::Result<dos::DirSearch> s = fs_.find_first("D:\\*.REQ", 0);
+  ASSERT_TRUE(s.ok());
+  test::write_file(dir_ / "B.REQ", "");
+  EXPECT_FALSE(s->next());
+  EXPECT_EQ(names("D:\\*.REQ").size(), 2u);
+}
+
+TEST_F(FileSystemTest, DenyWriteKeepsOtherWritersOut) {
+  OpenMode log{Access::write, Share::deny_write, true, false, true};
+  dos::Result<dos::File> first = fs_.open("D:\\ZYM.LOG", log);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(fs_.open("D:\\ZYM.LOG", log).error(), Error::access_denied);
+  EXPECT_EQ(fs_.open("D:\\ZYM.LOG", OpenMode{Access::write, Share::deny_none}).error(), Error::access_denied);
+  EXPECT_TRUE(fs_.open("D:\\ZYM.LOG", OpenMode{Access::read, Share::deny_none}).ok());
+  first->close();
+  EXPECT_TRUE(fs_.open("D:\\ZYM.LOG", log).ok());
+}
+
+TEST_F(FileSystemTest, RefusedTruncatingOpenLeavesTheHoldersFile) {
+  test::write_file(dir_ / "HELD.DAT", "keep");
+  dos::Result<dos::File> held = fs_.open("D:\\HELD.DAT", OpenMode{Access::write, Share::deny_write});
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(fs_.create("D:\\HELD.DAT").error(), Error::access_denied);
+  EXPECT_EQ(test::read_file(dir_ / "HELD.DAT"), "keep");
+}
+
+TEST_F(FileSystemTest, RenameNeverReplacesButReplaceDoes) {
+  test::write_file(dir_ / "NEW.TMP", "new");
+  test::write_file(dir_ / "OLD.DAT", "old");
+  EXPECT_EQ(fs_.rename("D:\\NEW.TMP", "D:\\OLD.DAT"), Error::access_denied);
+  EXPECT_EQ(fs_.rename("D:\\NONE.TMP", "D:\\X.DAT"), Error::file_not_found);
+  EXPECT_EQ(fs_.replace("D:\\new.tmp", "D:\\old.dat"), Error::none);
+  EXPECT_EQ(test::read_file(dir_ / "OLD.DAT"), "new");
+  EXPECT_FALSE(test::exists(dir_ / "NEW.TMP"));
+
+  test::write_file(dir_ / "NEW.TMP", "newer");
+  ASSERT_EQ(fs_.set_attributes("D:\\OLD.DAT", dos::attr::read_only), Error::none);
+  EXPECT_EQ(fs_.replace("D:\\NEW.TMP", "D:\\OLD.DAT"), Error::access_denied);
+  EXPECT_EQ(test::read_file(dir_ / "OLD.DAT"), "new");
+  EXPECT_EQ(fs_.remove("D:\\OLD.DAT"), Error::access_denied);
+  EXPECT_EQ(fs_.rename("D:\\NEW.TMP", "D:\\NEW2.TMP"), Error::none);
+}
+
+TEST_F(FileSystemTest, DeleteAndOpenErrors) {
+  test::make_dir(dir_ / "SUB");
+  EXPECT_EQ(fs_.remove("D:\\SUB"), Error::access_denied);
+  EXPECT_EQ(fs_.remove("D:\\GONE.TXT"), Error::file_not_found);
+  EXPECT_EQ(fs_.remove("D:\\NODIR\\GONE.TXT"), Error::path_not_found);
+  EXPECT_EQ(fs_.open("D:\\SUB", OpenMode{}).error(), Error::access_denied);
+  EXPECT_EQ(fs_.open("D:\\NODIR\\X", OpenMode{Access::write, Share::deny_none, true}).error(), Error::path_not_found);
+  ASSERT_EQ(chmod((dir_ / "SUB").c_str(), 0555), 0);
+  EXPECT_EQ(fs_.create("D:\\SUB\\X.TXT").error(), Error::access_denied);
+  EXPECT_EQ(fs_.make_directory("D:\\SUB\\X"), Error::access_denied);
+  EXPECT_EQ(fs_.make_directory("D:\\SUB"), Error::access_denied);
+}
+
+TEST_F(FileSystemTest, AttributesAndStamps) {
+  test::make_dir(dir_ / "SUB");
+  test::write_file(dir_ / "F.TXT", "abc");
+  EXPECT_EQ(*fs_.attributes("D:\\SUB"), dos::attr::directory);
+  EXPECT_EQ(*fs_.attributes("D:\\F.TXT"), dos::attr::archive);
+  EXPECT_EQ(*fs_.attributes("D:\\"), dos::attr::directory);
+
+  dos::Result<dos::File> f = fs_.open("D:\\F.TXT", OpenMode{Access::read_write});
+  ASSERT_TRUE(f.ok());
+  ASSERT_EQ(f->set_host_stamp({1'700'000'000, 123'456'789}), Error::none);
+  EXPECT_EQ(f->host_stamp()->nanoseconds, 123'456'789);
+  dos::DosStamp s = *f->dos_stamp();
+  EXPECT_EQ(dos::host_seconds_of(s), 1'700'000'000);  // an even second survives the DOS words
+}
+
+TEST_F(FileSystemTest, ShortWriteReportsTheCountNotAnError) {
+  faults_.write_budget = 5;
+  dos::Result<dos::File> f = fs_.create("D:\\FULL.DAT");
+  ASSERT_TRUE(f.ok());
+  const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(*f->write(data), 5u);
+  EXPECT_EQ(*f->write(data), 0u);
+}
+
+TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
+  test::ScratchDir dir;
+  dos::Drives drives({}, dir.path(), "");
+  dos::Faults faults;
+  dos::FileSystem fs(drives, faults);
+  std::string text = "one\r\ntwo\nthree\rx\r\n" + std::string(600, 'L') + "\nlast\x1A" "hidden\n";
+  test::write_file(dir / "T.TXT", text);
+  dos::TextReader r(std::move(*fs.open("T.TXT", OpenMode{})));
+  EXPECT_EQ(*r.read_line(511), "one\n");
+  EXPECT_EQ(*r.read_line(511), "two\n");
+  EXPECT_EQ(*r.read_line(511), "three\rx\n");
+  EXPECT_EQ(r.read_line(511)->size(), 511u);
+  EXPECT_EQ(*r.read_line(511), std::string(89, 'L') + "\n");
+  EXPECT_EQ(*r.read_line(511), "last");
+  EXPECT_FALSE(r.read_line(511).has_value());
+
+  dos::TextWriter w(std::move(*fs.create("OUT.TXT")));
+  w.write("a\nb\n");
+  EXPECT_EQ(w.close(), dos::Error::none);
+  EXPECT_EQ(test::read_file(dir / "OUT.TXT"), "a\r\nb\r\n");
+}
+
+}  // namespace

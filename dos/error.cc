@@ -12,7 +12,9 @@ const char* error_text(int number) {
     case 4: return "Too many open files";
     case 5: return "Permission denied";
     case 6: return "Bad file number";
+    case 7: return "Memory control blocks destroyed";
     case 8: return "Not enough memory";
+    case 9: return "Invalid memory block address";
     case 15: return "Invalid drive specified";
     case 19: return "Invalid argument";
     case 21: return "Drive not ready";

@@ -11,7 +11,9 @@ enum class Error : int {
   too_many_open = 4,      // EMFILE
   access_denied = 5,      // EACCES, also sharing conflicts
   bad_handle = 6,         // EBADF
+  memory_blocks_destroyed = 7,  // a broken memory control block chain
   no_memory = 8,          // ENOMEM
+  invalid_block = 9,      // no memory block at the given segment
   invalid_drive = 15,     // no such drive letter
   not_ready = 21,         // mapped drive whose host directory is gone
   invalid_argument = 19,  // EINVAL

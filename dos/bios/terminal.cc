@@ -1,0 +1,135 @@
+#include "dos/bios/terminal.h"
+
+#include <termios.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace dos::bios {
+
+namespace {
+
+// The modes to put back. This is process-wide on purpose and on purpose
+// alone: exit handlers and signal handlers take no arguments, yet must find
+// the modes. Only the active Terminal's constructor and destructor write it;
+// `held` says it is valid and is written last, after a signal fence.
+struct SavedModes {
+  termios modes{};
+  int fd = -1;
+  volatile sig_atomic_t held = 0;
+};
+SavedModes g_saved;
+
+// Signals that end the process without running exit handlers. The first
+// five are faults, caught whatever their disposition was; the rest only
+// while nothing else handles them (the keyboard takes SIGINT, SIGTERM and
+// SIGHUP as Ctrl-Break, and the process then ends through exit).
+constexpr std::array<int, 9> kSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                                         SIGHUP,  SIGINT,  SIGQUIT, SIGTERM};
+constexpr std::size_t kFaultSignals = 5;
+
+extern "C" void restore_and_raise(int signal_number) {
+  Terminal::restore_now();
+  // SA_RESETHAND has put back the default action, and SA_NODEFER lets the
+  // signal act at once.
+  raise(signal_number);
+}
+
+extern "C" void restore_at_exit() { Terminal::restore_now(); }
+
+void register_exit_handlers() {
+  // Registered once per process; restore_now does nothing when no modes are
+  // held, so the handlers stay harmless after the Terminal is gone.
+  static const bool registered = [] {
+    std::atexit(restore_at_exit);
+    std::at_quick_exit(restore_at_exit);
+    return true;
+  }();
+  (void)registered;
+}
+
+termios raw_modes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                          IXON);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+}  // namespace
+
+bool usable_terminal(int fd) {
+  if (isatty(fd) != 1) return false;
+  // Job control applies only to the controlling terminal; for another one
+  // tcgetpgrp fails and nothing can stop us.
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+Terminal::Terminal(int fd) {
+  if (g_saved.held || !usable_terminal(fd)) return;
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return;
+  register_exit_handlers();
+
+  g_saved.modes = modes;
+  g_saved.fd = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_saved.held = 1;
+  catch_signals();
+
+  termios raw = raw_modes(modes);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    release_signals();
+    g_saved.held = 0;
+    return;
+  }
+  active_ = true;
+}
+
+Terminal::~Terminal() {
+  if (!active_) return;
+  restore_now();
+  g_saved.held = 0;
+  release_signals();
+}
+
+void Terminal::restore_now() {
+  if (!g_saved.held) return;
+  const int saved_errno = errno;
+  tcsetattr(g_saved.fd, TCSANOW, &g_saved.modes);
+  errno = saved_errno;
+}
+
+void Terminal::catch_signals() {
+  static_assert(kSignals.size() == kSignalCount);
+  struct sigaction ours {};
+  ours.sa_handler = restore_and_raise;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    struct sigaction current {};
+    if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
+    const bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    if (i >= kFaultSignals && !is_default) continue;
+    if (sigaction(kSignals[i], &ours, &previous_[i]) == 0) replaced_[i] = true;
+  }
+}
+
+void Terminal::release_signals() {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (!replaced_[i]) continue;
+    replaced_[i] = false;
+    // Leave alone a handler that someone installed after ours.
+    struct sigaction current {};
+    if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == restore_and_raise)
+      sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+}
+
+}  // namespace dos::bios

@@ -1,0 +1,57 @@
+// Raw input mode for the terminal on standard input, with its modes put back
+// however the process ends.
+#pragma once
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace dos::bios {
+
+// While a Terminal is alive and its descriptor is a terminal, input is raw
+// and non-blocking: no echo, no line editing, Ctrl-C, Ctrl-S and the other
+// control keys arrive as bytes, a read returns at once with what is there.
+// Output processing is left as it was, so text still goes out as written.
+//
+// The saved modes are put back when the Terminal is destroyed, and also when
+// the process ends without destroying it: std::exit (and return from main),
+// std::quick_exit, a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL),
+// and SIGHUP, SIGINT, SIGQUIT or SIGTERM while they have their default
+// action; a signal is then raised again with its default action, so the
+// process still ends as the signal says. Only _exit and SIGKILL escape.
+//
+// One Terminal at a time is active: the modes to put back are held where a
+// signal handler can reach them. A second Terminal, or one whose descriptor
+// is not a terminal we may use (see usable_terminal), does nothing.
+// Whether `fd` is a terminal that this process may set and read: not one on
+// which it is a background job, since that would stop it (SIGTTOU, SIGTTIN),
+// as happens to a service started with `&` from a shell.
+bool usable_terminal(int fd);
+
+class Terminal {
+ public:
+  explicit Terminal(int fd = STDIN_FILENO);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Whether this object put the terminal into raw mode.
+  bool active() const { return active_; }
+
+  // Puts the saved modes back now, if any are held. Async-signal-safe; for
+  // paths that end the process without running destructors.
+  static void restore_now();
+
+ private:
+  static constexpr int kSignalCount = 9;
+  void catch_signals();
+  void release_signals();
+
+  bool active_ = false;
+  // The actions our restoring handler replaced, put back on destruction.
+  std::array<struct sigaction, kSignalCount> previous_{};
+  std::array<bool, kSignalCount> replaced_{};
+};
+
+}  // namespace dos::bios

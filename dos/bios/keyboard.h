@@ -1,0 +1,89 @@
+// The BIOS keyboard service: key ready and read key, fed from the terminal
+// on standard input, with SIGINT, SIGTERM and SIGHUP taken as Ctrl-Break.
+#pragma once
+
+#include <signal.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "dos/bios/key_decoder.h"
+
+namespace dos::bios {
+
+struct KeyboardOptions {
+  enum class Source {
+    automatic,   // standard input when it is a usable terminal, else no keys
+    none,        // no keys; Ctrl-Break from signals only
+    descriptor,  // `fd` as it is, terminal or not (tests give a pipe)
+  };
+  Source source = Source::automatic;
+  int fd = -1;
+  // Take SIGINT, SIGTERM and SIGHUP as Ctrl-Break while the keyboard lives.
+  bool catch_signals = true;
+  // How long the start of an escape sequence waits for the rest before it is
+  // decided (a lone ESC is then the Esc key).
+  int escape_delay_ms = 50;
+};
+
+// Reading never blocks and never waits for a line: the bytes that are there
+// are decoded into the key buffer, which holds kBufferSize keys as the BIOS
+// buffer does; what does not fit stays unread on the input. Standard input
+// is expected in raw mode (see Terminal); the keyboard only reads it.
+//
+// One keyboard at a time may catch signals (their handler can only reach
+// process-wide state); constructing a second one that would throws
+// std::logic_error. Keyboards that do not catch signals are independent.
+class Keyboard {
+ public:
+  static constexpr std::size_t kBufferSize = 15;
+  static constexpr int kCtrlBreak = -1;
+
+  explicit Keyboard(KeyboardOptions options = {});
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  // Whether a key (or Ctrl-Break) is waiting. Takes in what the input holds.
+  bool key_ready();
+
+  // The next key's BIOS code; kCtrlBreak for Ctrl-Break, which goes before
+  // the keys in the buffer; 0 when nothing is waiting.
+  int read_key();
+
+  // Puts a key code (kCtrlBreak too) at the end of the buffer; false when the
+  // buffer is full and the key is lost, as on the BIOS.
+  bool push_key(int code);
+
+  // Sleeps until a key or Ctrl-Break is waiting or `timeout_ms` has passed
+  // (negative: no limit); true if one is waiting. A signal wakes it at once.
+  bool wait_for_key(int timeout_ms);
+
+ private:
+  void take_input();
+  void store(const std::vector<std::uint16_t>& keys);
+  bool break_pending() const;
+  void catch_signals();
+  void release_signals();
+
+  int fd_ = -1;
+  KeyDecoder decoder_;
+  std::chrono::milliseconds escape_delay_;
+  // When the decoder's held bytes last grew.
+  std::optional<std::chrono::steady_clock::time_point> held_since_;
+
+  std::array<int, kBufferSize> buffer_{};
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+
+  bool catching_ = false;
+  int wake_read_fd_ = -1;
+  int wake_write_fd_ = -1;
+  std::array<struct sigaction, 3> previous_{};
+};
+
+}  // namespace dos::bios

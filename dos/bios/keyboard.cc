@@ -164,6 +164,8 @@ bool Keyboard::wait_for_key(int timeout_ms) {
     if (fd_ >= 0) fds[used++] = {fd_, POLLIN, 0};
     if (wake_read_fd_ >= 0) fds[used++] = {wake_read_fd_, POLLIN, 0};
     poll(fds.data(), used, wait_ms);
+    // A wake-up byte without a pending break would keep the poll awake.
+    if (wake_read_fd_ >= 0 && g_break == 0) drain(wake_read_fd_);
   }
 }
 

@@ -26,4 +26,16 @@ int64_t HostClock::seconds() {
   return static_cast<int64_t>(ts.tv_sec);
 }
 
+int64_t HostClock::milliseconds() {
+  timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+void delay(std::chrono::milliseconds time) {
+  timespec ts{static_cast<time_t>(time.count() / 1000), static_cast<long>(time.count() % 1000) * 1'000'000};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
 }  // namespace dos

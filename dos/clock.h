@@ -2,6 +2,7 @@
 // machine a clock of their own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace dos {
@@ -22,12 +23,15 @@ class Clock {
   virtual DateTime now() = 0;
   // Whole seconds of the clock, for measuring intervals.
   virtual int64_t seconds() = 0;
+  // A monotonic count of milliseconds, for pacing output.
+  virtual int64_t milliseconds() = 0;
 };
 
 class HostClock : public Clock {
  public:
   DateTime now() override;
   int64_t seconds() override;
+  int64_t milliseconds() override;
 };
 
 // A clock that stands still until the test moves it.
@@ -36,6 +40,7 @@ class FixedClock : public Clock {
   explicit FixedClock(DateTime at, int64_t seconds = 0) : at_(at), seconds_(seconds) {}
   DateTime now() override { return at_; }
   int64_t seconds() override { return seconds_; }
+  int64_t milliseconds() override { return seconds_ * 1000; }
   void set(DateTime at) { at_ = at; }
   void advance(int64_t seconds) { seconds_ += seconds; }
 
@@ -43,5 +48,8 @@ class FixedClock : public Clock {
   DateTime at_;
   int64_t seconds_;
 };
+
+// Suspends the program for the given time.
+void delay(std::chrono::milliseconds time);
 
 }  // namespace dos

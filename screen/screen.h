@@ -1,0 +1,63 @@
+// The message output interface every part of the service writes through:
+// numbered windows, the history line, the clock and the progress line.
+// Console mode writes window 0 to standard output; the full-screen display
+// draws the same calls into windows.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "screen/console.h"
+
+namespace zym {
+
+namespace window {
+constexpr int kActivity = 0;  // every message
+constexpr int kHistory = 2;   // one line per executed request
+constexpr int kClock = 4;
+constexpr int kHeading = 5;
+}  // namespace window
+
+class Screen {
+ public:
+  // Longest formatted message; longer texts are cut here.
+  static constexpr size_t kMessageLength = 256;
+
+  // `now_ms` gives a monotonic time in milliseconds, for throttling the
+  // progress line when the output is not a terminal.
+  Screen(Console& console, std::function<int64_t()> now_ms);
+
+  void init();
+  void start(bool full_screen);
+  bool is_fullscreen() const { return full_screen_; }
+
+  int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  int vprintf(int force, int window, const char* format, va_list args);
+  void history_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void show_clock(const char* time_text);
+  void rewind_line();
+  void redraw();
+  void child_begin();
+  void child_end();
+  void stop();
+
+ private:
+  int write_window(int window, const std::string& text);
+  void emit(const std::string& text);
+  void flush_progress();
+
+  Console& console_;
+  std::function<int64_t()> now_ms_;
+  bool full_screen_ = true;
+
+  // Not a terminal: a line rewritten after rewind_line is held and shown at
+  // most once a second, and its last figures before the next message.
+  bool rewriting_ = false;
+  std::string pending_progress_;
+  int64_t last_progress_ms_ = -1'000'000;
+};
+
+}  // namespace zym

@@ -1,0 +1,25 @@
+// The activity log: one open, write and close for every line.
+#include "screen/format.h"
+#include "service/service.h"
+
+namespace zym {
+
+void Service::write_log_line(const std::string& text) {
+  if (options_.log_path.empty()) return;
+  // Deny-write for the moment of writing: lines of two writers never mix,
+  // and each line is one write at the end of the file.
+  dos::Result<dos::File> file =
+      machine_.files().open(options_.log_path, {dos::Access::write, dos::Share::deny_write, true, false, true});
+  if (!file.ok()) {
+    screen_.printf(1, window::kActivity, "Error opening log file '%s' - %s\r", options_.log_path.c_str(),
+                   dos::error_text(file.error()));
+    return;
+  }
+  auto digit = [](char c) { return (c >= '0' && c <= '9') ? c : '0'; };
+  dos::TextWriter writer(std::move(*file));
+  writer.write(format("%c%c %8s %8s %s\n", digit(line_id_[0]), digit(line_id_[1]), date_text_.c_str(),
+                      time_text_.c_str(), text.c_str()));
+  writer.close();
+}
+
+}  // namespace zym

@@ -1,0 +1,44 @@
+#include "service/command_line.h"
+
+#include "dos/drives.h"
+
+namespace zym {
+
+int16_t read_int16(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint16_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(text[i] - '0'));
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine out;
+  int positional = 0;
+  for (const std::string& raw : args) {
+    std::string arg = dos::dos_upper(raw);
+    const bool option = arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-');
+    if (option && arg[1] == 'V') {
+      out.full_screen = false;
+    } else if (option && arg[1] == 'T') {
+      int16_t seconds = read_int16(arg.substr(2));
+      if (seconds < 0) seconds = 1;
+      if (seconds > 60) seconds = 60;
+      out.poll_interval = seconds;
+    } else if (positional == 0) {
+      out.request_directory = arg;
+      out.has_request_directory = true;
+      ++positional;
+    } else if (positional == 1) {
+      out.log_path = arg;
+      ++positional;
+    }
+  }
+  return out;
+}
+
+}  // namespace zym

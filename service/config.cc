@@ -1,0 +1,36 @@
+// The configuration file and the listing of the exam table.
+#include "dos/text_file.h"
+#include "service/service.h"
+
+namespace zym {
+
+void Service::read_config() {
+  dos::FileSystem& files = machine_.files();
+  dos::Result<dos::File> file = files.open("Zymlan.Cfg", {dos::Access::read, dos::Share::deny_none});
+  if (!file.ok()) file = files.open("Zymnfs.Cfg", {dos::Access::read, dos::Share::deny_none});
+  if (file.ok()) {
+    exam_table_.clear();
+    dos::TextReader reader(std::move(*file));
+    while (std::optional<std::string> line = reader.read_line(kLineLength)) {
+      ConfigLine parsed = parse_config_line(*line);
+      if (parsed.kind != ConfigLine::Kind::exam) continue;  // swap: its setting is not kept
+      if (exam_table_.size() >= kConfigExamRows) {
+        screen_.printf(1, window::kActivity, "Too many Exam definitions. Discarding:\r %s",
+                       parsed.keyword_on.c_str());
+        continue;
+      }
+      if (parsed.entry.command.size() > kExamCommandLength) {
+        // A cut command would run something else than what was written.
+        screen_.printf(1, window::kActivity, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
+                       kExamCommandLength, parsed.keyword_on.c_str());
+        continue;
+      }
+      exam_table_.push_back(std::move(parsed.entry));
+    }
+  }
+  screen_.printf(1, window::kActivity, "Exam file extension translations...");
+  for (const ExamEntry& row : exam_table_)
+    screen_.printf(1, window::kActivity, "\r %3s %s", row.extension.c_str(), row.command.c_str());
+}
+
+}  // namespace zym

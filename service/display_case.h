@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace zym {
+
+// Re-cases a path for display, in place: D:\REQDIR\LAN*.REQ becomes
+// D:\Reqdir\Lan*.Req. Returns the same text.
+std::string& display_case(std::string& path);
+
+}  // namespace zym

@@ -1,0 +1,175 @@
+// The request protocol: busy marker, reading, acknowledgement, dispatch and
+// the response procedure every handler uses.
+#include <algorithm>
+#include <chrono>
+
+#include "screen/format.h"
+#include "service/service.h"
+
+namespace zym {
+namespace {
+
+// Trailing line feeds, carriage returns and blanks, repeatedly.
+void trim_line(std::string& line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+}
+
+// A line ends at a NUL as the run-time's string functions see it.
+void cut_at_nul(std::string& line) {
+  size_t nul = line.find('\0');
+  if (nul != std::string::npos) line.resize(nul);
+}
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+const std::array<Service::Command, 6> Service::kCommands = {{
+    {"COPY", nullptr},
+    {"STATS", &Service::handle_stats},
+    {"EXIT", &Service::handle_exit},
+    {"RESET", &Service::handle_reset},
+    {"EXAM", nullptr},
+    {"DOS", nullptr},
+}};
+
+std::optional<int> Service::process_request(const dos::FindRecord& record) {
+  dos::FileSystem& files = machine_.files();
+  const std::string dir = request_directory_part();
+  const std::string& name = record.name;
+  line_id_ = {name.size() > 3 ? name[3] : ' ', name.size() > 4 ? name[4] : ' '};
+  const std::string base = name.substr(0, std::min(name.find('.'), size_t{8}));
+
+  request_ = CurrentRequest{};
+  request_.request_file = dir + name;
+  request_.ack_file = dir + base + ".ACK";
+  request_.response_temp = dir + base + ".$$3";
+  request_.response_file = dir + base + ".RSP";
+  request_.busy_marker = format("%s%s%c%c%s", dir.c_str(), "ZYMLAN", line_id_[0], line_id_[1], ".BSY");
+
+  // Mark the line busy: an empty temporary renamed into place.
+  dos::Result<dos::File> marker =
+      files.open(request_.response_temp, {dos::Access::write, dos::Share::deny_none, true, true});
+  if (!marker.ok()) {
+    screen_.printf(1, window::kActivity, "Cannot process %s. Share errors are possible.\r",
+                   request_.busy_marker.c_str());
+  } else {
+    marker->close();
+    files.rename(request_.response_temp, request_.busy_marker);
+  }
+
+  dos::delay(std::chrono::seconds(1));
+
+  dos::Result<dos::File> file = files.open(request_.request_file, {dos::Access::read, dos::Share::deny_none});
+  if (!file.ok()) {
+    screen_.printf(1, window::kActivity, "Cannot process %s\r", request_.request_file.c_str());
+    return std::nullopt;
+  }
+  screen_.printf(1, window::kActivity, "\r\r%s Processing %s -- line %c%c", time_text_.c_str(),
+                 request_.request_file.c_str(), line_id_[0], line_id_[1]);
+  dos::TextReader reader(std::move(*file));
+  if (!read_request(reader)) {
+    screen_.printf(1, window::kActivity, "  funtion string not found.\r");
+    return std::nullopt;
+  }
+  screen_.printf(1, window::kActivity, " -- %s\r", request_.request_note.c_str());
+  reader.file().close();
+  files.rename(request_.request_file, request_.ack_file);
+  files.remove(request_.request_file);
+
+  if (!parse_function_string()) return std::nullopt;
+
+  HandlerResult result = HandlerResult::completed;
+  for (const Command& command : kCommands) {
+    if (!dos::dos_iequal(request_.function_word, command.keyword)) continue;
+    if (command.handler) result = (this->*command.handler)();
+    break;
+  }
+  if (result == HandlerResult::exit) return exit_code_;
+  if (result == HandlerResult::completed) files.remove(request_.busy_marker);
+  return std::nullopt;
+}
+
+bool Service::read_request(dos::TextReader& reader) {
+  std::optional<std::string> first = reader.read_line(kLineLength);
+  if (!first) return false;
+  std::string* lines[] = {&request_.function_string, &request_.shell_command, &request_.request_note};
+  *lines[0] = std::move(*first);
+  for (size_t i = 1; i < 3; ++i) {
+    if (std::optional<std::string> line = reader.read_line(kLineLength)) *lines[i] = std::move(*line);
+  }
+  for (std::string* line : lines) {
+    cut_at_nul(*line);
+    trim_line(*line);
+  }
+  return true;
+}
+
+bool Service::parse_function_string() {
+  std::string* words[] = {&request_.function_word, &request_.origin_name, &request_.destination_name};
+  const size_t limits[] = {kFunctionWordLength, kWordLength, kWordLength};
+  const std::string& text = request_.function_string;
+  size_t at = 0;
+  int count = 0;
+  while (count < 3) {
+    while (at < text.size() && is_white(text[at])) ++at;
+    if (at == text.size()) break;
+    size_t start = at;
+    while (at < text.size() && !is_white(text[at])) ++at;
+    *words[count] = text.substr(start, at - start);
+    if (words[count]->size() > limits[count]) {
+      // Never cut a name: a cut name would be another file.
+      screen_.printf(1, window::kActivity, "  word %d is longer than %zu characters; request refused.\r",
+                     count + 1, limits[count]);
+      return false;
+    }
+    ++count;
+  }
+  request_.word_count = count;
+  return true;
+}
+
+std::optional<dos::TextWriter> Service::open_response() {
+  dos::Result<dos::File> file =
+      machine_.files().open(request_.response_temp, {dos::Access::write, dos::Share::deny_none, true, true});
+  if (!file.ok()) {
+    screen_.printf(1, window::kActivity, "  cannot open %s for output.\r", request_.response_temp.c_str());
+    return std::nullopt;
+  }
+  return dos::TextWriter(std::move(*file));
+}
+
+void Service::finish_response(dos::TextWriter& writer) {
+  writer.close();
+  machine_.files().rename(request_.response_temp, request_.response_file);
+  machine_.files().remove(request_.response_temp);
+}
+
+bool Service::write_response(std::string_view answer) {
+  std::optional<dos::TextWriter> writer = open_response();
+  if (!writer) return false;
+  writer->write(answer);
+  finish_response(*writer);
+  return true;
+}
+
+HandlerResult Service::handle_exit() {
+  const int16_t level = read_int16(request_.origin_name);
+  if (request_.word_count < 2 || level < 1 || level > 255) {
+    screen_.printf(1, window::kActivity, "  function string incomplete\r");
+    return HandlerResult::abandoned;
+  }
+  save_stats();
+  std::optional<dos::TextWriter> writer = open_response();
+  if (!writer) return HandlerResult::abandoned;
+  const unsigned value = static_cast<unsigned>(level);
+  screen_.printf(1, window::kActivity, "  exit: errorlevel %u\r", value);
+  writer->write(format("ZYMLAN exit: errorlevel %u", value));
+  finish_response(*writer);
+  write_log_line(format("Exit with errorlevel %d", level));
+  machine_.files().remove(request_.busy_marker);
+  exit_code_ = level;
+  return HandlerResult::exit;
+}
+
+}  // namespace zym

@@ -1,0 +1,187 @@
+#include "service/service.h"
+
+#include <algorithm>
+
+#include "dos/clock.h"
+#include "screen/format.h"
+#include "service/date_text.h"
+#include "service/display_case.h"
+#include "service/texts.h"
+
+namespace zym {
+namespace {
+
+constexpr int kKeyF1 = 0x3B00;
+constexpr int kKeyF3 = 0x3D00;
+constexpr int kCtrlBreak = -1;
+constexpr int kCtrlC = 3;
+
+}  // namespace
+
+Service::Service(dos::Machine& machine, Screen& screen) : machine_(machine), screen_(screen) {}
+
+int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args) {
+  console.write(format(kBannerFormat, kVersion));
+  auto usage = [&console] {
+    for (const char* line : kUsageLines) console.write(line);
+  };
+  if (args.empty()) {
+    usage();
+    return 0;
+  }
+  if (!parse_command_line(args).has_request_directory) {
+    // Options alone name no request directory to watch.
+    usage();
+    return 0;
+  }
+  Screen screen(console, [&machine] { return machine.clock().milliseconds(); });
+  Service service(machine, screen);
+  return service.run(args);
+}
+
+int Service::run(const std::vector<std::string>& args) {
+  if (!start(args)) return 0;
+  for (;;) {
+    if (std::optional<int> code = poll()) return *code;
+  }
+}
+
+bool Service::start(const std::vector<std::string>& args) {
+  stamp_reset();
+  refresh_date();
+  refresh_time();
+  screen_.init();
+  options_ = parse_command_line(args);
+  if (swap_setting_ != 0) options_.full_screen = false;
+  screen_.start(options_.full_screen);
+  line_id_ = {' ', ' '};
+  if (!allocate_copy_buffer()) return false;
+  if (!build_request_pattern()) return false;
+  write_log_line(format("Startup %s %s", kProgramName, kVersion));
+  delete_stale_files();
+  read_config();
+  screen_.printf(1, window::kActivity, "\r\rWaiting for files: %s", display_case(request_pattern_).c_str());
+  load_stats();
+  return true;
+}
+
+bool Service::allocate_copy_buffer() {
+  dos::Arena& arena = machine_.arena();
+  dos::Result<dos::ByteBlock> block = arena.allocate_bytes(copy_buffer_size_);
+  if (!block.ok()) {
+    // All but 1,024 bytes of what is left, as a 16-bit count: with less than
+    // that free the count wraps to a size that cannot be had either.
+    copy_buffer_size_ = static_cast<uint16_t>(arena.largest_free_bytes() - 1024u);
+    block = arena.allocate_bytes(copy_buffer_size_);
+  }
+  if (!block.ok() || copy_buffer_size_ == 0) {
+    screen_.printf(1, window::kActivity, "\rCannot allocte COPY buffer. Unable to continue!\r");
+    return false;
+  }
+  copy_buffer_ = block->bytes;
+  screen_.printf(1, window::kActivity, "Allocated %u bytes for copy.\r", copy_buffer_size_);
+  return true;
+}
+
+bool Service::build_request_pattern() {
+  std::string dir = options_.request_directory;
+  if (dir.empty()) dir = ".\\";
+  if (dir.back() != '\\') dir += '\\';
+  if (dir.size() > kRequestDirectoryLength) {
+    screen_.printf(1, window::kActivity,
+                   "\rThe request directory %s is longer than %zu characters, so the names\r"
+                   "of its request files would not fit. Map a drive to it and give\r"
+                   "that drive instead, for example DOS_DRIVE_R=/srv/bbs/req and R:\\\r",
+                   options_.request_directory.c_str(), kRequestDirectoryLength - 1);
+    return false;
+  }
+  request_pattern_ = dir + "Lan*.Req";
+  return true;
+}
+
+std::string Service::request_directory_part() const {
+  size_t cut = request_pattern_.find_last_of("\\:");
+  return cut == std::string::npos ? std::string() : request_pattern_.substr(0, cut + 1);
+}
+
+void Service::delete_stale_files() {
+  const std::string dir = request_directory_part();
+  for (const char* pattern : {"lan*.ACK", "lan*.RSP"}) {
+    dos::Result<dos::DirSearch> search = machine_.files().find_first(dir + pattern, 0);
+    if (!search.ok()) continue;
+    do {
+      std::string name = dir + search->current().name;
+      screen_.printf(1, window::kActivity, "deleting %s\r", name.c_str());
+      machine_.files().remove(name);
+    } while (search->next());
+  }
+}
+
+std::optional<int> Service::poll() {
+  wait_poll_interval();
+  if (options_.poll_interval != 0) {
+    ++poll_counter_;
+    if (poll_counter_ > (60 / options_.poll_interval) * 60) {
+      poll_counter_ = 0;
+      save_stats();
+      screen_.redraw();
+      show_stats_table();
+    }
+  }
+  dos::bios::Keyboard& keyboard = machine_.keyboard();
+  if (keyboard.key_ready()) {
+    if (std::optional<int> code = handle_key(keyboard.read_key())) return code;
+  }
+
+  dos::Result<dos::DirSearch> search = machine_.files().find_first(request_pattern_, 0);
+  if (!search.ok()) {
+    refresh_time();
+    screen_.show_clock(time_text_.c_str());
+    return std::nullopt;
+  }
+  do {
+    if (std::optional<int> code = process_request(search->current())) return code;
+  } while (search->next());
+  return std::nullopt;
+}
+
+void Service::wait_poll_interval() {
+  if (options_.poll_interval == 0) return;
+  dos::Clock& clock = machine_.clock();
+  int64_t start = clock.seconds();
+  for (;;) {
+    int64_t now = clock.seconds();
+    if (now < start) start = now;  // the clock was set back
+    if (now - start >= options_.poll_interval) return;
+    // A key (or a stop signal) ends the wait early; it is read below.
+    if (machine_.keyboard().wait_for_key(250)) return;
+  }
+}
+
+std::optional<int> Service::handle_key(int key) {
+  if ((key & 0xFF) == '?' || key == kKeyF1) {
+    show_stats_table();
+  } else if (key == kCtrlBreak || (key & 0xFF) == kCtrlC || key == kKeyF3) {
+    return shutdown();
+  }
+  return std::nullopt;
+}
+
+int Service::shutdown() {
+  save_stats();
+  screen_.stop();
+  line_id_ = {' ', ' '};
+  write_log_line(format("Shutdown %s %s", kProgramName, kVersion));
+  return 0;
+}
+
+void Service::refresh_date() { date_text_ = date_text_of(machine_.clock().now()); }
+
+void Service::refresh_time() { time_text_ = time_text_of(machine_.clock().now()); }
+
+void Service::stamp_reset() {
+  const dos::DateTime now = machine_.clock().now();
+  reset_stats(stats_, date_text_of(now), time_text_of(now));
+}
+
+}  // namespace zym

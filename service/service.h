@@ -1,0 +1,134 @@
+// ZYMLAN, the request service: start-up, the polling loop, the request
+// protocol and the request handlers. One Service object holds all of the
+// program's state; the machine and the screen are passed in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/file_system.h"
+#include "dos/machine.h"
+#include "dos/text_file.h"
+#include "screen/screen.h"
+#include "service/command_line.h"
+#include "service/exam_table.h"
+#include "service/transfer_stats.h"
+
+namespace zym {
+
+// Limits of the request protocol's buffers, held at the boundaries.
+constexpr size_t kLineLength = 511;        // characters read per request line
+constexpr size_t kNameLength = 80;         // a file name of the protocol
+constexpr size_t kFunctionWordLength = 267;
+constexpr size_t kWordLength = 91;         // origin and destination names
+constexpr size_t kPatternLength = 91;
+constexpr uint16_t kCopyBufferSize = 0xFF00;
+// The longest request directory (with its closing backslash) whose names
+// all fit: the busy marker ZYMLANnn.BSY is the longest name in it.
+constexpr size_t kRequestDirectoryLength = kNameLength - 12;
+
+// The request being processed.
+struct CurrentRequest {
+  std::string request_file;
+  std::string ack_file;
+  std::string response_temp;
+  std::string response_file;
+  std::string busy_marker;
+  std::string function_string;
+  std::string shell_command;
+  std::string request_note;
+  std::string function_word;
+  std::string origin_name;
+  std::string destination_name;
+  int word_count = 0;
+};
+
+enum class HandlerResult { completed, abandoned, exit };
+
+class Service {
+ public:
+  Service(dos::Machine& machine, Screen& screen);
+
+  // The whole program after the banner: `args` excludes the program's path.
+  // Returns the exit code.
+  int run(const std::vector<std::string>& args);
+
+  // Pieces of the run, reachable for tests.
+  bool start(const std::vector<std::string>& args);  // false: end with exit code 0
+  std::optional<int> poll();                          // one pass of the loop
+  std::optional<int> process_request(const dos::FindRecord& record);
+  void write_log_line(const std::string& text);
+
+  const CommandLine& options() const { return options_; }
+  const std::string& request_pattern() const { return request_pattern_; }
+  TransferStats& stats() { return stats_; }
+  std::vector<ExamEntry>& exam_table() { return exam_table_; }
+  const CurrentRequest& request() const { return request_; }
+
+ private:
+  using Handler = HandlerResult (Service::*)();
+  struct Command {
+    const char* keyword;
+    Handler handler;  // null: not built yet, acts as an unmatched word
+  };
+  static const std::array<Command, 6> kCommands;
+
+  // Start-up.
+  bool allocate_copy_buffer();
+  bool build_request_pattern();
+  void delete_stale_files();
+  void read_config();
+  std::string request_directory_part() const;
+
+  // The loop.
+  void wait_poll_interval();
+  std::optional<int> handle_key(int key);
+  int shutdown();
+  void refresh_date();
+  void refresh_time();
+  void stamp_reset();  // zero the counts, From = now
+
+  // The request protocol.
+  bool read_request(dos::TextReader& reader);
+  bool parse_function_string();
+  std::optional<dos::TextWriter> open_response();
+  void finish_response(dos::TextWriter& writer);
+  bool write_response(std::string_view answer);
+  char history_id() const { return line_id_[0] == '0' ? ' ' : line_id_[0]; }
+
+  // Handlers.
+  HandlerResult handle_exit();
+  HandlerResult handle_stats();
+  HandlerResult handle_reset();
+
+  // Statistics.
+  void load_stats();
+  void save_stats();
+  void show_stats_table();
+  void show_status_line();
+
+  dos::Machine& machine_;
+  Screen& screen_;
+  CommandLine options_;
+  int16_t poll_counter_ = 0;
+  uint16_t swap_setting_ = 0;
+  uint16_t copy_buffer_size_ = kCopyBufferSize;
+  std::span<uint8_t> copy_buffer_;
+  std::string request_pattern_;
+  std::array<char, 2> line_id_{' ', ' '};
+  std::string date_text_ = "01/01/80";
+  std::string time_text_ = "00:00:00";
+  TransferStats stats_;
+  std::vector<ExamEntry> exam_table_ = builtin_exam_rows();
+  CurrentRequest request_;
+  std::optional<int> exit_code_;
+};
+
+// The program: banner, usage, then the service. Returns the exit code.
+int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args);
+
+}  // namespace zym

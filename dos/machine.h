@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/arena.h"
+#include "dos/bios/keyboard.h"
+#include "dos/bios/terminal.h"
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/file.h"
@@ -17,7 +20,14 @@ struct MachineOptions {
   std::vector<std::string> host_env;  // "NAME=value" entries
   std::string host_cwd;
   std::string builtin_dir;  // host directory behind Z:
+  std::string program_host_path;  // the running program, for its environment block
   std::unique_ptr<Clock> clock;  // the host clock when empty
+  // The running program's memory; its environment block is filled from
+  // `host_env` when `arena.environment` is empty.
+  ArenaOptions arena;
+  // Tests get no keys and leave the process's signals alone.
+  bios::KeyboardOptions keyboard{bios::KeyboardOptions::Source::none, -1, false, 50};
+  bool raw_terminal = false;  // put a terminal on standard input in raw mode
 };
 
 class Machine {
@@ -31,6 +41,8 @@ class Machine {
   FileSystem& files() { return files_; }
   Faults& faults() { return faults_; }
   Clock& clock() { return *clock_; }
+  Arena& arena() { return *arena_; }
+  bios::Keyboard& keyboard() { return *keyboard_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
 
  private:
@@ -39,6 +51,9 @@ class Machine {
   Faults faults_;
   FileSystem files_;
   std::unique_ptr<Clock> clock_;
+  std::unique_ptr<Arena> arena_;
+  std::unique_ptr<bios::Terminal> terminal_;
+  std::unique_ptr<bios::Keyboard> keyboard_;
 };
 
 }  // namespace dos

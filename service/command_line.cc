@@ -21,7 +21,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   int positional = 0;
   for (const std::string& raw : args) {
     std::string arg = dos::dos_upper(raw);
-    const bool option = arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-');
+    // Host paths such as /tmp/req or /var/bbs begin like options; an option
+    // never holds a path separator after its first character.
+    const bool option = arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') &&
+                        arg.find_first_of("/\\", 1) == std::string::npos;
     if (option && arg[1] == 'V') {
       out.full_screen = false;
     } else if (option && arg[1] == 'T') {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class Service {
   std::optional<int> process_request(const dos::FindRecord& record);
   void write_log_line(const std::string& text);
 
+  // The wait between marking a line busy and reading its request.
+  std::chrono::milliseconds busy_wait = std::chrono::seconds(1);
+
   const CommandLine& options() const { return options_; }
   const std::string& request_pattern() const { return request_pattern_; }
   TransferStats& stats() { return stats_; }
@@ -110,6 +114,8 @@ class Service {
   void save_stats();
   void show_stats_table();
   void show_status_line();
+  // The history line of STATS, RESET, EXAM and DOS.
+  void show_history_line(const std::string& argument);
 
   dos::Machine& machine_;
   Screen& screen_;

@@ -5,6 +5,12 @@
 
 namespace zym {
 
+void Service::show_history_line(const std::string& argument) {
+  screen_.history_line("%c%c %8s %8s %-5s %-32.32s %s", history_id(), line_id_[1], date_text_.c_str(),
+                       time_text_.c_str(), dos::dos_upper(request_.function_word).c_str(), argument.c_str(),
+                       request_.request_note.c_str());
+}
+
 void Service::show_status_line() {
   screen_.printf(1, window::kActivity, "\r%s [F1=stats; F3=exit] [files: %.0f  bytes: %.0f  cps: %lu]",
                  screen_.is_fullscreen() ? "" : time_text_.c_str(),
@@ -12,40 +18,50 @@ void Service::show_status_line() {
                  static_cast<unsigned long>(transfer_rate(stats_, TOTAL_SLOT)));
 }
 
+namespace {
+
+struct Row {
+  double files, bytes, seconds;
+  unsigned long rate;
+};
+
+Row row_of(const TransferStats& stats, int slot) {
+  const size_t s = static_cast<size_t>(slot);
+  return {stats.files[s], stats.bytes[s], stats.seconds[s], transfer_rate(stats, slot)};
+}
+
+// A slot's row is shown only when it counted files.
+bool has_files(const TransferStats& stats, int slot) { return stats.files[static_cast<size_t>(slot)] > 0.0f; }
+
+}  // namespace
+
 void Service::show_stats_table() {
   refresh_date();
   refresh_time();
-  const std::string from_date = field_text(stats_.from_date);
-  const std::string from_time = field_text(stats_.from_time);
   screen_.printf(1, window::kActivity, "\r\r  Transfer Statistics From %s at %s to %s at %s\r  \r",
-                 from_date.c_str(), from_time.c_str(), date_text_.c_str(), time_text_.c_str());
+                 field_text(stats_.from_date).c_str(), field_text(stats_.from_time).c_str(), date_text_.c_str(),
+                 time_text_.c_str());
   screen_.printf(1, window::kActivity, "  drive       files         bytes       seconds     bytes/sec\r  \r");
-  auto row = [this](int slot) {
-    return std::tuple(static_cast<double>(stats_.files[static_cast<size_t>(slot)]),
-                      static_cast<double>(stats_.bytes[static_cast<size_t>(slot)]),
-                      static_cast<double>(stats_.seconds[static_cast<size_t>(slot)]),
-                      static_cast<unsigned long>(transfer_rate(stats_, slot)));
-  };
   for (int slot = 0; slot < OTHER_SLOT; ++slot) {
-    if (!(stats_.files[static_cast<size_t>(slot)] > 0.0f)) continue;
-    auto [files, bytes, seconds, rate] = row(slot);
-    screen_.printf(1, window::kActivity, "    %c  %12.0f  %12.0f  %12.0f  %12lu\r", 'A' + slot, files, bytes,
-                   seconds, rate);
+    if (!has_files(stats_, slot)) continue;
+    Row r = row_of(stats_, slot);
+    screen_.printf(1, window::kActivity, "    %c  %12.0f  %12.0f  %12.0f  %12lu\r", 'A' + slot, r.files, r.bytes,
+                   r.seconds, r.rate);
   }
-  if (stats_.files[OTHER_SLOT] > 0.0f) {
-    auto [files, bytes, seconds, rate] = row(OTHER_SLOT);
-    screen_.printf(1, window::kActivity, "    ?  %12.0f  %12.0f  %12.0f  %12lu\r", files, bytes, seconds, rate);
+  if (has_files(stats_, OTHER_SLOT)) {
+    Row r = row_of(stats_, OTHER_SLOT);
+    screen_.printf(1, window::kActivity, "    ?  %12.0f  %12.0f  %12.0f  %12lu\r", r.files, r.bytes, r.seconds,
+                   r.rate);
   }
-  auto [files, bytes, seconds, rate] = row(TOTAL_SLOT);
-  screen_.printf(1, window::kActivity, "  \r  ***  %12.0f  %12.0f  %12.0f  %12lu\r", files, bytes, seconds, rate);
+  Row t = row_of(stats_, TOTAL_SLOT);
+  screen_.printf(1, window::kActivity, "  \r  ***  %12.0f  %12.0f  %12.0f  %12lu\r", t.files, t.bytes, t.seconds,
+                 t.rate);
   refresh_time();
   show_status_line();
 }
 
 HandlerResult Service::handle_stats() {
-  screen_.history_line("%c%c %8s %8s %-5s %-32.32s %s", history_id(), line_id_[1], date_text_.c_str(),
-                       time_text_.c_str(), dos::dos_upper(request_.function_word).c_str(), "",
-                       request_.request_note.c_str());
+  show_history_line("");
   std::optional<dos::TextWriter> writer = open_response();
   if (!writer) return HandlerResult::abandoned;
   refresh_date();
@@ -54,21 +70,17 @@ HandlerResult Service::handle_stats() {
                               field_text(stats_.from_date).c_str(), field_text(stats_.from_time).c_str(),
                               date_text_.c_str(), time_text_.c_str());
   report += " drive       files         bytes       seconds     bytes/sec\n\n";
-  auto line = [this](const char* label_format, int slot) {
-    const size_t s = static_cast<size_t>(slot);
-    return format(label_format, static_cast<double>(stats_.files[s]), static_cast<double>(stats_.bytes[s]),
-                  static_cast<double>(stats_.seconds[s]), static_cast<unsigned long>(transfer_rate(stats_, slot)));
-  };
   for (int slot = 0; slot < OTHER_SLOT; ++slot) {
-    if (!(stats_.files[static_cast<size_t>(slot)] > 0.0f)) continue;
-    const size_t s = static_cast<size_t>(slot);
-    report += format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, static_cast<double>(stats_.files[s]),
-                     static_cast<double>(stats_.bytes[s]), static_cast<double>(stats_.seconds[s]),
-                     static_cast<unsigned long>(transfer_rate(stats_, slot)));
+    if (!has_files(stats_, slot)) continue;
+    Row r = row_of(stats_, slot);
+    report += format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, r.files, r.bytes, r.seconds, r.rate);
   }
-  if (stats_.files[OTHER_SLOT] > 0.0f) report += line("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", OTHER_SLOT);
-  report += "\n";
-  report += line("****  %12.0f  %12.0f  %12.0f  %12lu\n \n", TOTAL_SLOT);
+  if (has_files(stats_, OTHER_SLOT)) {
+    Row r = row_of(stats_, OTHER_SLOT);
+    report += format("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", r.files, r.bytes, r.seconds, r.rate);
+  }
+  Row t = row_of(stats_, TOTAL_SLOT);
+  report += format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
   writer->write(report);
   finish_response(*writer);
   write_log_line("STATS");
@@ -77,9 +89,7 @@ HandlerResult Service::handle_stats() {
 }
 
 HandlerResult Service::handle_reset() {
-  screen_.history_line("%c%c %8s %8s %-5s %-32.32s %s", history_id(), line_id_[1], date_text_.c_str(),
-                       time_text_.c_str(), dos::dos_upper(request_.function_word).c_str(), "",
-                       request_.request_note.c_str());
+  show_history_line("");
   stamp_reset();
   save_stats();
   if (!write_response("ZYMLAN statistics: reset complete.")) return HandlerResult::abandoned;

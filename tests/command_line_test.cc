@@ -1,0 +1,56 @@
+#include "service/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "service/display_case.h"
+
+namespace {
+
+TEST(CommandLineTest, OptionsAndPositionalArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int interval;
+    bool full_screen;
+    std::string dir, log;
+  };
+  const Case cases[] = {
+      {{"d:\\req"}, 1, true, "D:\\REQ", ""},
+      {{"d:\\req", "/T-5"}, 1, true, "D:\\REQ", ""},
+      {{"d:\\req", "/T99"}, 60, true, "D:\\REQ", ""},
+      {{"d:\\req", "/T"}, 0, true, "D:\\REQ", ""},
+      {{"d:\\req", "/Tabc"}, 0, true, "D:\\REQ", ""},
+      {{"/t7", "d:\\req"}, 7, true, "D:\\REQ", ""},
+      {{"-T30", "/T5", "d:\\req"}, 5, true, "D:\\REQ", ""},
+      {{"d:\\req", "/VERBOSE", "/TIME"}, 0, false, "D:\\REQ", ""},
+      {{"d:\\req", "c:\\zym.log", "third", "-v"}, 1, false, "D:\\REQ", "C:\\ZYM.LOG"},
+      // Host paths that begin like /T or /V are paths.
+      {{"/tmp/req", "/var/log/zym.log"}, 1, true, "/TMP/REQ", "/VAR/LOG/ZYM.LOG"},
+  };
+  for (const Case& c : cases) {
+    zym::CommandLine cl = zym::parse_command_line(c.args);
+    EXPECT_EQ(cl.poll_interval, c.interval) << c.args[0];
+    EXPECT_EQ(cl.full_screen, c.full_screen) << c.args[0];
+    EXPECT_EQ(cl.request_directory, c.dir) << c.args[0];
+    EXPECT_EQ(cl.log_path, c.log) << c.args[0];
+  }
+  EXPECT_FALSE(zym::parse_command_line({"/V", "/T5"}).has_request_directory);
+}
+
+TEST(CommandLineTest, SixteenBitNumbers) {
+  struct Case { const char* text; int value; };
+  for (const Case& c : {Case{"255", 255}, Case{"  -5", -5}, Case{"+7x", 7}, Case{"abc", 0}, Case{"", 0},
+                        Case{"65537", 1}, Case{"40000", -25536}, Case{"256", 256}}) {
+    EXPECT_EQ(zym::read_int16(c.text), c.value) << c.text;
+  }
+}
+
+TEST(DisplayCaseTest, RecasesAfterSeparators) {
+  struct Case { const char* in; const char* out; };
+  for (const Case& c : {Case{"D:\\REQDIR\\LAN*.REQ", "D:\\Reqdir\\Lan*.Req"}, Case{"file.zip", "File.Zip"},
+                        Case{"A\\.X", "A\\.x"}, Case{"C:\\", "C:\\"}, Case{"", ""}}) {
+    std::string s = c.in;
+    EXPECT_EQ(zym::display_case(s), c.out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The request protocol on a fresh machine: states of the request directory,
+// bad requests, EXIT.
+#include <gtest/gtest.h>
+
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using test::exists;
+using test::read_file;
+
+class RequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(f.start()); f.take_output(); }
+  std::string at(const std::string& name) { return f.req + "/" + name; }
+  test::ServiceFixture f;
+};
+
+TEST_F(RequestTest, UnmatchedWordIsAcknowledgedWithoutAnswer) {
+  for (const char* word : {"COPYX", "   \t  "}) {
+    f.request("LAN05.REQ", std::string(word) + "\r\n\r\nnote\r\n");
+    EXPECT_FALSE(f.poll().has_value());
+    EXPECT_TRUE(exists(at("LAN05.ACK"))) << word;
+    EXPECT_FALSE(exists(at("LAN05.REQ")));
+    EXPECT_FALSE(exists(at("LAN05.RSP")));
+    EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+    EXPECT_FALSE(exists(at("LAN05.$$3")));
+    std::remove(at("LAN05.ACK").c_str());
+  }
+  EXPECT_NE(f.take_output().find("Processing R:\\LAN05.REQ -- line 05 -- note\r\n"), std::string::npos);
+}
+
+TEST_F(RequestTest, EmptyRequestStaysAndIsTriedAgain) {
+  f.request("LAN05.REQ", "");
+  for (int i = 0; i < 2; ++i) {
+    f.poll();
+    EXPECT_NE(f.take_output().find("  funtion string not found.\r\n"), std::string::npos);
+    EXPECT_TRUE(exists(at("LAN05.REQ")));
+    EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
+  }
+}
+
+TEST_F(RequestTest, ExitRefusesBadErrorlevels) {
+  for (const char* line : {"EXIT", "EXIT 0", "EXIT 256", "exit abc", "EXIT -3"}) {
+    f.request("LAN05.REQ", line);
+    EXPECT_FALSE(f.poll().has_value()) << line;
+    EXPECT_NE(f.take_output().find("  function string incomplete\r\n"), std::string::npos) << line;
+    EXPECT_FALSE(exists(at("LAN05.RSP")));
+    EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));  // abandoned
+    std::remove(at("LAN05.ACK").c_str());
+  }
+}
+
+TEST_F(RequestTest, ExitEndsWithTheErrorlevel) {
+  f.request("lan05.req", "Exit 65537\n");  // 16 bits: 1
+  EXPECT_EQ(f.poll(), 1);
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN exit: errorlevel 1");
+  EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+  EXPECT_EQ(read_file(f.dir / "ZYMLAN.DAT").size(), 370u);
+}
+
+TEST_F(RequestTest, OldResponseBlocksTheAnswerButNothingIsLeftHalfDone) {
+  test::write_file(at("LAN05.RSP"), "old");
+  f.request("LAN05.REQ", "STATS");
+  f.poll();
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "old");
+  EXPECT_FALSE(exists(at("LAN05.$$3")));
+  EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+}
+
+TEST_F(RequestTest, OddNamesAndContents) {
+  test::make_dir(at("LAN06.REQ"));  // a directory is no request
+  f.request("LAN7.REQ", "bogus");
+  f.poll();
+  EXPECT_TRUE(exists(at("LAN06.REQ")));
+  EXPECT_TRUE(exists(at("LAN7.ACK")));
+  EXPECT_FALSE(exists(at("ZYMLAN7..BSY")));  // made and removed under the line id "7."
+
+  // A line over 511 characters goes on as the next line; NUL and Ctrl-Z end
+  // what is read.
+  f.request("LAN08.REQ", "NOPE " + std::string(600, 'x') + "\nsecond\n");
+  f.poll();
+  EXPECT_EQ(f.service->request().function_string.size(), 511u);
+  EXPECT_EQ(f.service->request().shell_command, std::string(94, 'x'));
+  EXPECT_EQ(f.service->request().request_note, "second");
+  f.request("LAN09.REQ", std::string("NOPE a\0b\r\ncmd\x1Anote\r\n", 20));
+  f.poll();
+  EXPECT_EQ(f.service->request().function_string, "NOPE a");
+  EXPECT_EQ(f.service->request().shell_command, "cmd");
+  EXPECT_EQ(f.service->request().request_note, "");
+}
+
+TEST_F(RequestTest, OverlongWordsAreRefusedNotCut) {
+  f.request("LAN05.REQ", "COPY " + std::string(92, 'a') + " B");
+  f.poll();
+  EXPECT_NE(f.take_output().find("longer than 91 characters; request refused."), std::string::npos);
+  EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
+  EXPECT_FALSE(exists(at("LAN05.RSP")));
+}
+
+TEST(StartupTest, StaleAnswersAreDeletedAndLongDirectoriesRefused) {
+  test::ServiceFixture f;
+  test::write_file(f.req + "/LAN05.ACK", "");
+  test::write_file(f.req + "/lan06.rsp", "");
+  test::write_file(f.req + "/ZYMLAN05.BSY", "");
+  ASSERT_TRUE(f.start());
+  std::string out = f.take_output();
+  EXPECT_NE(out.find("deleting R:\\LAN05.ACK\r\n"), std::string::npos);
+  EXPECT_NE(out.find("deleting R:\\LAN06.RSP\r\n"), std::string::npos);
+  EXPECT_EQ(test::list_dir(f.req), std::vector<std::string>{"ZYMLAN05.BSY"});
+  EXPECT_NE(out.find("Waiting for files: R:\\Lan*.Req"), std::string::npos);
+
+  test::ServiceFixture g;
+  EXPECT_FALSE(g.start({"R:\\" + std::string(70, 'D'), "/V"}));
+  EXPECT_NE(g.take_output().find("longer than 67 characters"), std::string::npos);
+}
+
+TEST(StartupTest, ShortMemoryTakesWhatIsLeftOrGivesUp) {
+  // What the program's own blocks take below a top of 0x1800 (96 KiB).
+  auto options = [](const test::ServiceFixture& f, uint16_t top) {
+    dos::MachineOptions o;
+    o.host_cwd = f.dir.path();
+    o.host_env = {"DOS_DRIVE_R=" + f.req};
+    o.arena.conventional_top = top;
+    return o;
+  };
+  test::ServiceFixture probe;
+  const uint32_t taken = 0x1800 * 16 - dos::Machine(options(probe, 0x1800)).arena().largest_free_bytes();
+
+  struct Case { uint32_t free_bytes; const char* expect; bool starts; };
+  for (Case c : {Case{60000, "Allocated 58976 bytes for copy.\r\n", true},
+                 Case{800, "\r\nCannot allocte COPY buffer. Unable to continue!\r\n", false}}) {
+    test::ServiceFixture f;
+    f.service = nullptr;
+    f.machine = std::make_unique<dos::Machine>(options(f, static_cast<uint16_t>((taken + c.free_bytes) / 16)));
+    f.service = std::make_unique<zym::Service>(*f.machine, *f.screen);
+    EXPECT_EQ(f.start(), c.starts) << c.free_bytes;
+    EXPECT_NE(f.take_output().find(c.expect), std::string::npos) << c.free_bytes;
+  }
+}
+
+}  // namespace

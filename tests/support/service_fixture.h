@@ -1,0 +1,39 @@
+// A service on a fresh machine: drive R is the request directory, the
+// current directory (statistics, configuration) is the scratch directory,
+// the clock stands still and the console is a string.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/machine.h"
+#include "screen/console.h"
+#include "screen/screen.h"
+#include "service/service.h"
+#include "tests/support/scratch.h"
+
+namespace test {
+
+class ServiceFixture {
+ public:
+  explicit ServiceFixture(std::vector<std::string> extra_env = {});
+
+  // Starts the service with these arguments; false when it ended at start.
+  bool start(std::vector<std::string> args = {"R:\\", "/V", "/T0"});
+  // Writes a request file into the request directory.
+  void request(const std::string& name, const std::string& content);
+  // One pass of the main loop; the exit code if the service ended.
+  std::optional<int> poll() { return service->poll(); }
+  std::string take_output();
+
+  ScratchDir dir;
+  std::string req;  // host path of drive R
+  dos::FixedClock* clock = nullptr;
+  std::unique_ptr<dos::Machine> machine;
+  zym::StringConsole console{true};
+  std::unique_ptr<zym::Screen> screen;
+  std::unique_ptr<zym::Service> service;
+};
+
+}  // namespace test

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 
 namespace dos {
@@ -80,12 +81,18 @@ bool is_valid_83_name(std::string_view name) {
 
 std::string name_template(std::string_view name) {
   std::string out(11, ' ');
+  name_template(name, out.data());
+  return out;
+}
+
+void name_template(std::string_view name, char* out) {
+  std::fill(out, out + 11, ' ');
   if (name == "." || name == "..") {
-    out.replace(0, name.size(), name);
-    return out;
+    std::copy(name.begin(), name.end(), out);
+    return;
   }
   size_t dot = name.find('.');
-  auto fill = [&out](std::string_view field, size_t at, size_t width) {
+  auto fill = [out](std::string_view field, size_t at, size_t width) {
     for (size_t i = 0; i < field.size() && i < width; ++i) {
       if (field[i] == '*') {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
@@ -96,7 +103,6 @@ std::string name_template(std::string_view name) {
   };
   fill(name.substr(0, dot), 0, 8);
   if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
-  return out;
 }
 
 bool template_matches(std::string_view pattern_template, std::string_view name_tmpl) {
@@ -253,6 +259,50 @@ Error FileSystem::remove_directory(std::string_view path) {
   return Error::none;
 }
 
+const DirListing* FileSystem::listing_of(const std::string& host_dir) {
+  struct stat st {};
+  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
+  auto it = listings_.find(host_dir);
+  if (it != listings_.end() && it->second.stable && it->second.same_state(st)) return &it->second;
+
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(host_dir.c_str()), ::closedir);
+  if (!d) return nullptr;
+  DirListing listing;
+  while (const dirent* e = ::readdir(d.get())) {
+    std::string_view name(e->d_name);
+    if (!is_valid_83_name(name)) continue;
+    listing.entries.push_back({std::string(name), e->d_type == DT_DIR});
+  }
+  listing.record_state(st);
+  if (listings_.size() >= 16) listings_.clear();
+  return &(listings_[host_dir] = std::move(listing));
+}
+
+void DirListing::record_state(const struct stat& st) {
+  device = st.st_dev;
+  inode = st.st_ino;
+  modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  // The host stamps directories from a coarse clock, so a name added in the
+  // same tick as this read could leave the stamps as they are. A listing is
+  // only reused when its directory had been quiet for a while before it was
+  // read; any later change then moves the stamps.
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto quiet = [&now](const HostStamp& t) { return t.seconds + kQuietSeconds < now.tv_sec; };
+  stable = quiet(modified) && quiet(changed);
+}
+
+bool DirListing::same_state(const struct stat& st) const {
+  return device == st.st_dev && inode == st.st_ino && modified.seconds == st.st_mtim.tv_sec &&
+         modified.nanoseconds == st.st_mtim.tv_nsec && changed.seconds == st.st_ctim.tv_sec &&
+         changed.nanoseconds == st.st_ctim.tv_nsec;
+}
+
 Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attributes) {
   auto [dir_part, name_part] = split_pattern(pattern);
   Result<DosPath> dir = drives_.absolute(dir_part.empty() ? std::string_view(".") : dir_part);
@@ -261,10 +311,11 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   if (!host.ok()) return fail<DirSearch>(host.error());
   if (!host->exists) return fail<DirSearch>(Error::path_not_found);
 
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(host->path.c_str()), ::closedir);
-  if (!d) return fail<DirSearch>(error_from_errno(errno, true));
+  const DirListing* listing = listing_of(host->path);
+  if (!listing) return fail<DirSearch>(error_from_errno(errno, true));
 
-  const std::string wanted = name_template(name_part);
+  char wanted[11];
+  name_template(name_part, wanted);
   const bool want_dirs = (attributes & attr::directory) != 0;
   const bool at_root = dir->parts.empty();
   struct Found {
@@ -272,19 +323,21 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
     FindRecord record;
   };
   std::vector<Found> found;
-  while (const dirent* e = ::readdir(d.get())) {
-    std::string_view name(e->d_name);
+  for (const DirListing::Entry& e : listing->entries) {
+    const std::string& name = e.name;
     const bool dot_entry = name == "." || name == "..";
     if (dot_entry && (!want_dirs || at_root)) continue;
-    if (!is_valid_83_name(name)) continue;
-    if (e->d_type == DT_DIR && !want_dirs) continue;
-    std::string tmpl = name_template(name);
-    if (!template_matches(wanted, tmpl)) continue;
+    if (e.directory && !want_dirs) continue;
+    char tmpl[11];
+    name_template(name, tmpl);
+    if (!template_matches(std::string_view(wanted, 11), std::string_view(tmpl, 11))) continue;
 
+    // Matches are looked at afresh: sizes and times are never taken from
+    // the listing.
     struct stat st {};
-    std::string full = host->path + "/" + std::string(name);
+    std::string full = host->path + "/" + name;
     if (::stat(full.c_str(), &st) != 0) continue;  // vanished since the read
-    uint8_t bits = attributes_of(std::string(name), st);
+    uint8_t bits = attributes_of(name, st);
     if ((bits & attr::directory) && !want_dirs) continue;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
 
@@ -295,7 +348,7 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
     r.time = stamp.time;
     r.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
     r.name = dos_upper(name);
-    found.push_back({std::string(name), std::move(r)});
+    found.push_back({name, std::move(r)});
   }
   // Name order; of names that differ only in case, the one a lookup of the
   // listed name reaches (the first in host name order) is kept.

@@ -2,9 +2,12 @@
 // delete, rename, replace, attributes, directories and directory search.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/drives.h"
@@ -68,6 +71,27 @@ class DirSearch {
   size_t next_ = 1;
 };
 
+// The valid 8.3 names of a host directory, kept while the directory's
+// stamps show that nothing was added, removed or renamed in it, so that
+// polling a large directory does not read it again each time. Matching
+// entries are always looked at afresh.
+struct DirListing {
+  static constexpr int kQuietSeconds = 2;
+  struct Entry {
+    std::string name;
+    bool directory = false;
+  };
+  std::vector<Entry> entries;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  HostStamp modified;
+  HostStamp changed;
+  bool stable = false;
+
+  void record_state(const struct stat& st);
+  bool same_state(const struct stat& st) const;
+};
+
 class FileSystem {
  public:
   FileSystem(Drives& drives, Faults& faults) : drives_(drives), faults_(faults) {}
@@ -99,14 +123,18 @@ class FileSystem {
   Faults& faults() { return faults_; }
 
  private:
+  const DirListing* listing_of(const std::string& host_dir);
+
   Drives& drives_;
   Faults& faults_;
+  std::unordered_map<std::string, DirListing> listings_;
 };
 
 // True when `name` is a valid DOS 8.3 name (case aside).
 bool is_valid_83_name(std::string_view name);
 // The 11-character name-and-extension template of a pattern or name.
 std::string name_template(std::string_view name);
+void name_template(std::string_view name, char* out);  // 11 characters, no terminator
 bool template_matches(std::string_view pattern_template, std::string_view name_template);
 
 }  // namespace dos

@@ -155,3 +155,25 @@ TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quiet directory's listing is reused; every change to it must still be
+// seen at the next search.
+TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
+  test::write_file(dir_ / "A.REQ", "1");
+  test::write_file(dir_ / "OTHER.TXT", "");
+  struct timespec wait{dos::DirListing::kQuietSeconds + 1, 0};
+  nanosleep(&wait, nullptr);
+  ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});
+  ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});  // from the kept listing
+
+  test::write_file(dir_ / "A.REQ", "12345");  // no change to the directory itself
+  EXPECT_EQ(fs_.find_first("D:\\*.REQ", 0)->current().size, 5u);
+  test::write_file(dir_ / "B.REQ", "");
+  EXPECT_EQ(names("D:\\*.REQ"), (std::vector<std::string>{"A.REQ", "B.REQ"}));
+  std::remove((dir_ / "A.REQ").c_str());
+  EXPECT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"B.REQ"});
+}
+
+}  // namespace

@@ -63,6 +63,8 @@ class Service {
   std::optional<int> poll();                          // one pass of the loop
   std::optional<int> process_request(const dos::FindRecord& record);
   void write_log_line(const std::string& text);
+  void load_stats();
+  void save_stats();
 
   // The wait between marking a line busy and reading its request.
   std::chrono::milliseconds busy_wait = std::chrono::seconds(1);
@@ -110,8 +112,6 @@ class Service {
   HandlerResult handle_reset();
 
   // Statistics.
-  void load_stats();
-  void save_stats();
   void show_stats_table();
   void show_status_line();
   // The history line of STATS, RESET, EXAM and DOS.

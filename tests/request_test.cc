@@ -140,3 +140,28 @@ TEST(StartupTest, ShortMemoryTakesWhatIsLeftOrGivesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeysTest, StatisticsKeysAndShutdownKeys) {
+  struct Case { int key; bool ends; };
+  for (Case c : {Case{'?', false}, Case{0x3B00, false}, Case{0x1E61, false}, Case{0x3D00, true},
+                 Case{0x2E03, true}, Case{-1, true}}) {
+    test::ServiceFixture f;
+    ASSERT_TRUE(f.start({"R:\\", "W:\\K.LOG", "/V", "/T0"}));
+    f.take_output();
+    f.machine->keyboard().push_key(c.key);
+    std::optional<int> code = f.poll();
+    EXPECT_EQ(code.has_value(), c.ends) << c.key;
+    const bool table = f.take_output().find("Transfer Statistics") != std::string::npos;
+    EXPECT_EQ(table, c.key == '?' || c.key == 0x3B00) << c.key;
+    if (c.ends) {
+      EXPECT_EQ(*code, 0);
+      EXPECT_NE(test::read_file(f.dir / "K.LOG").find("00 12/22/26 09:05:07 Shutdown ZYMLAN v1.00\r\n"),
+                std::string::npos);
+      EXPECT_EQ(test::read_file(f.dir / "ZYMLAN.DAT").size(), 370u);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The statistics record, its file and its reports.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "service/transfer_stats.h"
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using zym::TransferStats;
+
+// A record image made from known bytes: D has 3 files, 987 bytes, 5 seconds.
+std::string known_image() {
+  TransferStats s;
+  std::strcpy(s.from_date.data(), "01/02/03");
+  std::strcpy(s.from_time.data(), "04:05:06");
+  s.files[3] = 3; s.bytes[3] = 987; s.seconds[3] = 5;
+  s.files[zym::TOTAL_SLOT] = 3; s.bytes[zym::TOTAL_SLOT] = 987; s.seconds[zym::TOTAL_SLOT] = 5;
+  auto image = zym::encode_stats(s);
+  return std::string(image.begin(), image.end());
+}
+
+TEST(TransferStatsTest, ImageIsLittleEndianSinglePrecision) {
+  std::string image = known_image();
+  ASSERT_EQ(image.size(), 370u);
+  EXPECT_EQ(image.substr(0, 2), std::string("\0\0", 2));
+  EXPECT_EQ(image.substr(2, 9), std::string("01/02/03\0", 9));
+  // files[3] = 3.0f = 0x40400000 at offset 34 + 12.
+  EXPECT_EQ(image.substr(46, 4), std::string("\0\0\x40\x40", 4));
+  // bytes[3] = 987.0f = 0x4476C000 at offset 146 + 12.
+  EXPECT_EQ(image.substr(158, 4), std::string("\0\xC0\x76\x44", 4));
+}
+
+TEST(TransferStatsTest, CountersRoundAtEveryAddition) {
+  TransferStats s;
+  zym::add_transfer(s, 3, 1000, 2);
+  EXPECT_EQ(s.files[3], 1.0f);
+  EXPECT_EQ(s.bytes[zym::TOTAL_SLOT], 1000.0f);
+  EXPECT_EQ(s.seconds[zym::TOTAL_SLOT], 2.0f);
+  s.files[4] = 16777216.0f;
+  s.bytes[4] = 16777216.0f;
+  zym::add_transfer(s, 4, 1, 1);
+  EXPECT_EQ(s.files[4], 16777216.0f);  // stops growing
+  EXPECT_EQ(s.bytes[4], 16777216.0f);  // +1 rounds away
+  zym::add_transfer(s, 4, 3, 1);
+  EXPECT_EQ(s.bytes[4], 16777220.0f);
+}
+
+TEST(TransferStatsTest, RatesNeverDivideByZeroOrOverflow) {
+  TransferStats s;
+  struct Case { float bytes, seconds; uint32_t rate; };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Case c : {Case{987, 5, 197}, Case{100, 0, 0}, Case{inf, 1, 0}, Case{nan, 1, 0}, Case{1, nan, 0},
+                 Case{5e9f, 1, static_cast<uint32_t>(5000000000ull & 0xFFFFFFFF)}, Case{-10, 1, 0xFFFFFFF6u}}) {
+    s.bytes[0] = c.bytes;
+    s.seconds[0] = c.seconds;
+    EXPECT_EQ(zym::transfer_rate(s, 0), c.rate) << c.bytes << "/" << c.seconds;
+  }
+}
+
+TEST(TransferStatsTest, SlotsFollowTheFirstCharacter) {
+  struct Case { const char* origin; int slot; };
+  for (Case c : {Case{"d:\\x", 3}, Case{"D:\\x", 3}, Case{"file.zip", 5}, Case{"\\x", 26}, Case{"", 26},
+                 Case{"9x", 26}, Case{"~x", 26}}) {
+    EXPECT_EQ(zym::stats_slot_for(c.origin), c.slot) << c.origin;
+  }
+}
+
+class StatsFileTest : public ::testing::Test {
+ protected:
+  std::string dat() { return f.dir / "ZYMLAN.DAT"; }
+  test::ServiceFixture f;
+};
+
+TEST_F(StatsFileTest, KnownBytesLoadToTheTableAndSaveIdentically) {
+  test::write_file(dat(), known_image());
+  ASSERT_TRUE(f.start());
+  std::string out = f.take_output();
+  EXPECT_NE(out.find("  Transfer Statistics From 01/02/03 at 04:05:06 to 12/22/26 at 09:05:07\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n    D             3           987             5           197\r\n"), std::string::npos);
+  EXPECT_NE(out.find("  ***             3           987             5           197\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n09:05:07 [F1=stats; F3=exit] [files: 3  bytes: 987  cps: 197]"), std::string::npos);
+  f.service->save_stats();
+  std::string first = test::read_file(dat());
+  f.service->save_stats();
+  EXPECT_EQ(test::read_file(dat()), first);
+  EXPECT_EQ(first, known_image());
+}
+
+TEST_F(StatsFileTest, ShortLongAndMarkedFiles) {
+  const std::string image = known_image();
+  struct Case { std::string content; float d_files; const char* from; };
+  std::string marked = image;
+  marked[1] = 1;
+  const Case cases[] = {
+      {"", 0, "12/22/26"},
+      {image.substr(0, 1), 0, "12/22/26"},
+      {image.substr(0, 34), 0, "01/02/03"},
+      {image.substr(0, 369), 3, "01/02/03"},
+      {image, 3, "01/02/03"},
+      {image + "X", 3, "01/02/03"},
+      {marked, 0, "12/22/26"},
+  };
+  for (const Case& c : cases) {
+    test::ServiceFixture g;
+    test::write_file(g.dir / "ZYMLAN.DAT", c.content);
+    g.service->load_stats();
+    EXPECT_EQ(g.service->stats().files[3], c.d_files) << c.content.size();
+    EXPECT_EQ(zym::field_text(g.service->stats().from_date), c.from) << c.content.size();
+  }
+}
+
+TEST_F(StatsFileTest, EditedCountersStillReport) {
+  std::string image = known_image();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(&image[146 + 12], &nan, 4);                 // bytes of D
+  std::memset(&image[2], 'X', 32);                        // no terminators
+  test::write_file(dat(), image);
+  ASSERT_TRUE(f.start());
+  std::string out = f.take_output();
+  EXPECT_NE(out.find("From XXXXXXXXXXXXXXXX at XXXXXXXXXXXXXXXX to"), std::string::npos);
+  EXPECT_NE(out.find("nan"), std::string::npos);
+}
+
+TEST_F(StatsFileTest, OnlyTheOldNameIsReadAndNeverWritten) {
+  test::write_file(f.dir / "ZYMNFS.DAT", known_image());
+  f.service->load_stats();
+  EXPECT_EQ(f.service->stats().files[3], 3.0f);
+  zym::add_transfer(f.service->stats(), 3, 1, 1);
+  f.service->save_stats();
+  EXPECT_EQ(test::read_file(f.dir / "ZYMNFS.DAT"), known_image());
+  EXPECT_EQ(test::read_file(dat()).size(), 370u);
+}
+
+TEST_F(StatsFileTest, KilledDuringSavesNeverLeavesAShortFile) {
+  test::write_file(dat(), known_image());
+  f.service->load_stats();
+  for (int round = 0; round < 40; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0;; ++i) {
+        zym::add_transfer(f.service->stats(), i % 26, i, 1);
+        f.service->save_stats();
+      }
+    }
+    struct timespec pause{0, (round % 10 + 1) * 1'000'000};
+    nanosleep(&pause, nullptr);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(test::read_file(dat()).size(), 370u) << round;
+  }
+}
+
+TEST(StatsReportTest, StatsAndResetAnswers) {
+  test::ServiceFixture f;
+  ASSERT_TRUE(f.start({"R:\\", "W:\\ZYM.LOG", "/V", "/T0"}));
+  f.request("LAN05.REQ", "stats\r\n\r\nreport\r\n");
+  f.poll();
+  EXPECT_EQ(test::read_file(f.req + "/LAN05.RSP"),
+            " Transfer Statistics From 12/22/26 at 09:05:07 to 12/22/26 at 09:05:07\r\n\r\n"
+            " drive       files         bytes       seconds     bytes/sec\r\n\r\n"
+            "\r\n****             0             0             0             0\r\n \r\n");
+  zym::add_transfer(f.service->stats(), 3, 987, 5);
+  zym::add_transfer(f.service->stats(), zym::OTHER_SLOT, 10, 1);
+  f.clock->set({2027, 1, 2, 3, 4, 5, 0});
+  f.request("LAN06.REQ", "STATS");
+  f.poll();
+  EXPECT_EQ(test::read_file(f.req + "/LAN06.RSP"),
+            " Transfer Statistics From 12/22/26 at 09:05:07 to 01/02/27 at 03:04:05\r\n\r\n"
+            " drive       files         bytes       seconds     bytes/sec\r\n\r\n"
+            "   D             1           987             5           197\r\n"
+            "   ?             1            10             1            10\r\n"
+            "\r\n****             2           997             6           166\r\n \r\n");
+
+  f.request("LAN07.REQ", "RESET");
+  f.poll();
+  EXPECT_EQ(test::read_file(f.req + "/LAN07.RSP"), "ZYMLAN statistics: reset complete.");
+  zym::TransferStats saved;
+  std::string image = test::read_file(f.dir / "ZYMLAN.DAT");
+  zym::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  EXPECT_EQ(saved.files[zym::TOTAL_SLOT], 0.0f);
+  EXPECT_EQ(zym::field_text(saved.from_time), "03:04:05");
+
+  std::string log = test::read_file(f.dir / "ZYM.LOG");
+  EXPECT_NE(log.find("00 12/22/26 09:05:07 Startup ZYMLAN v1.00\r\n"), std::string::npos);
+  EXPECT_NE(log.find("05 12/22/26 09:05:07 STATS\r\n"), std::string::npos);
+  EXPECT_NE(log.find("07 01/02/27 03:04:05 RESET\r\n"), std::string::npos);
+}
+
+TEST(StatsReportTest, ResetStaysInForceWithoutAnAnswer) {
+  test::ServiceFixture f;
+  ASSERT_TRUE(f.start());
+  zym::add_transfer(f.service->stats(), 3, 987, 5);
+  test::make_dir(f.req + "/LAN05.$$3");  // the response temporary cannot be made
+  f.request("LAN05.REQ", "RESET");
+  f.poll();
+  EXPECT_NE(f.take_output().find("  cannot open R:\\LAN05.$$3 for output.\r\n"), std::string::npos);
+  EXPECT_FALSE(test::exists(f.req + "/LAN05.RSP"));
+  EXPECT_EQ(test::read_file(f.dir / "ZYMLAN.DAT").substr(34 + 12, 4), std::string(4, '\0'));
+}
+
+}  // namespace

@@ -76,4 +76,36 @@ TEST(ZymlanTest, TerminateIsTheOperatorShutdown) {
   EXPECT_NE(test::read_file(dir / "W.LOG").find(" Shutdown ZYMLAN v1.00\r\n"), std::string::npos);
 }
 
+TEST(ZymlanTest, StatsResetAndTheirLogLines) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  test::Child service(service_options(dir, {"R:\\", "ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
+  test::write_file(req + "/LAN01.REQ", "STATS\r\n\r\nfirst\r\n");
+  test::write_file(req + "/LAN02.REQ", "RESET\r\n\r\nsecond\r\n");
+  ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); }));
+  service.send(SIGTERM);
+  ASSERT_TRUE(service.wait(10s).has_value());
+
+  std::string report = test::read_file(req + "/LAN01.RSP");
+  const std::string tail =
+      "\r\n\r\n drive       files         bytes       seconds     bytes/sec\r\n\r\n"
+      "\r\n****             0             0             0             0\r\n \r\n";
+  ASSERT_GT(report.size(), tail.size());
+  EXPECT_EQ(report.substr(0, 26), " Transfer Statistics From ");
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+  EXPECT_EQ(test::read_file(req + "/LAN02.RSP"), "ZYMLAN statistics: reset complete.");
+  std::string image = test::read_file(dir / "ZYMLAN.DAT");
+  ASSERT_EQ(image.size(), 370u);
+  EXPECT_EQ(image.substr(34, 336), std::string(336, '\0'));
+
+  std::string log = test::read_file(dir / "ZYMLAN.LOG");
+  size_t at = 0;
+  for (const char* event : {"00 ", " Startup ZYMLAN v1.00\r\n", "01 ", " STATS\r\n", "02 ", " RESET\r\n",
+                            "00 ", " Shutdown ZYMLAN v1.00\r\n"}) {
+    at = log.find(event, at);
+    ASSERT_NE(at, std::string::npos) << event << " in " << log;
+  }
+}
+
 }  // namespace

@@ -62,7 +62,7 @@ int Screen::write_window(int /*window*/, const std::string& text) {
       }
       return static_cast<int>(text.size());
     }
-    pending_progress_.clear();
+    flush_progress();  // the final figures
     rewriting_ = false;
     emit("  " + text);
     return static_cast<int>(text.size());

@@ -1,0 +1,68 @@
+// Console mode of the message output interface.
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScreenTest : ::testing::Test {
+  explicit ScreenTest(bool terminal = true) : console(terminal), screen(console, [this] { return now_ms; }) {
+    screen.init();
+    screen.start(false);
+  }
+  int64_t now_ms = 0;
+  zym::StringConsole console;
+  zym::Screen screen;
+};
+
+TEST_F(ScreenTest, WindowZeroGoesOutWithCrLfLineBreaks) {
+  EXPECT_EQ(screen.printf(1, 0, "\r\rWaiting for files: %s", "R:\\Lan*.Req"), 32);
+  EXPECT_EQ(console.text(), "\r\n\r\nWaiting for files: R:\\Lan*.Req");
+  console.text().clear();
+  EXPECT_EQ(screen.printf(1, 2, "history %d", 1), 0);
+  EXPECT_EQ(screen.printf(1, 0, "%s", ""), 0);
+  screen.history_line("%s", "x");
+  screen.redraw();
+  screen.child_begin();
+  screen.child_end();
+  screen.stop();
+  EXPECT_EQ(console.text(), "");
+  screen.printf(1, 0, "a\nb\r");
+  EXPECT_EQ(console.text(), "a\nb\r\n");  // a line feed is an ordinary character
+}
+
+TEST_F(ScreenTest, ClockAndProgressRewriteTheirLine) {
+  screen.show_clock("09:05:07");
+  screen.show_clock("09:05:08");
+  EXPECT_EQ(console.text(), "\r09:05:07\r\r09:05:08\r");
+  console.text().clear();
+  screen.rewind_line();
+  screen.printf(1, 0, "%lu bytes  %lu cps", 65280ul, 65280ul);
+  screen.rewind_line();
+  screen.printf(1, 0, "%lu bytes  %lu cps", 9ul, 9ul);
+  EXPECT_EQ(console.text(), "\r  65280 bytes  65280 cps\r  9 bytes  9 cps");
+}
+
+TEST_F(ScreenTest, LongMessagesAreCut) {
+  EXPECT_EQ(screen.printf(1, 0, "%s", std::string(300, 'x').c_str()), 256);
+  EXPECT_EQ(console.text(), std::string(256, 'x'));
+}
+
+struct PipeScreenTest : ScreenTest {
+  PipeScreenTest() : ScreenTest(false) {}
+};
+
+TEST_F(PipeScreenTest, ProgressIsShownAtMostOnceASecondWithTheFinalFigures) {
+  for (int block = 1; block <= 30; ++block) {
+    now_ms = block * 100;  // ten blocks a second
+    screen.rewind_line();
+    screen.printf(1, 0, "%d bytes  0 cps", block);
+  }
+  screen.rewind_line();
+  screen.printf(1, 0, "  transfer seconds........ %d\r", 3);
+  EXPECT_EQ(console.text(),
+            "  1 bytes  0 cps\r\n  11 bytes  0 cps\r\n  21 bytes  0 cps\r\n  30 bytes  0 cps\r\n"
+            "    transfer seconds........ 3\r\n");
+}
+
+}  // namespace

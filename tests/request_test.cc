@@ -90,6 +90,24 @@ TEST_F(RequestTest, OddNamesAndContents) {
   EXPECT_EQ(f.service->request().request_note, "");
 }
 
+TEST_F(RequestTest, VanishedRequestIsTriedAgainLater) {
+  dos::FindRecord gone;
+  gone.name = "LAN05.REQ";
+  f.service->process_request(gone);
+  EXPECT_NE(f.take_output().find("Cannot process R:\\LAN05.REQ\r\n"), std::string::npos);
+  EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
+}
+
+TEST(IdleTest, MissingOrUnreadableRequestDirectoryJustShowsTheClock) {
+  for (const char* dir : {"R:\\NODIR", "Q:\\"}) {
+    test::ServiceFixture f({"DOS_DRIVE_Q=/nonexistent/zym"});
+    ASSERT_TRUE(f.start({dir, "/V", "/T0"}));
+    f.take_output();
+    EXPECT_FALSE(f.poll().has_value());
+    EXPECT_EQ(f.take_output(), "\r09:05:07\r") << dir;
+  }
+}
+
 TEST_F(RequestTest, OverlongWordsAreRefusedNotCut) {
   f.request("LAN05.REQ", "COPY " + std::string(92, 'a') + " B");
   f.poll();

@@ -68,6 +68,10 @@ std::optional<std::string> find_entry(const std::string& dir, std::string_view n
   struct stat st {};
   std::string exact = join(dir, name);
   if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
+  // A name without letters has no other spelling, so a miss needs no scan;
+  // creating numbered names one by one in a large directory stays linear.
+  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (std::none_of(name.begin(), name.end(), is_letter)) return std::nullopt;
 
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "/" : dir.c_str()), ::closedir);
   if (!d) return std::nullopt;

@@ -1,0 +1,29 @@
+#include "zymdir/zymdir.h"
+
+#include "zymdir/arguments.h"
+#include "zymdir/printer.h"
+#include "zymdir/staging.h"
+#include "zymdir/texts.h"
+
+namespace zymdir {
+
+int run(dos::Machine& machine, std::span<const std::string> args, std::FILE* out) {
+  Printer printer(out);
+  const Arguments arguments = parse_arguments(args);
+  switch (arguments.check) {
+    case ArgumentCheck::usage:
+      print_usage(printer);
+      return 0;
+    case ArgumentCheck::too_long:
+      print_usage(printer);
+      print_length_limit(printer);
+      return 0;
+    case ArgumentCheck::ok:
+      break;
+  }
+  const bool all = make_staging_directories(machine.files(), arguments.base, arguments.highest_line, printer);
+  print_option_text(printer, arguments.base.c_str());
+  return all ? 0 : kExitSomeFailed;
+}
+
+}  // namespace zymdir

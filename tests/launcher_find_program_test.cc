@@ -1,0 +1,200 @@
+#include "launcher/find_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/launcher_machine.h"
+
+namespace {
+
+using launcher::find_program;
+
+struct Case {
+  std::string name;
+  int result;
+  std::string path;
+};
+
+class FindProgramTest : public ::testing::Test {
+ protected:
+  FindProgramTest() {
+    m_.file("WORK/TOOL.EXE");
+    m_.file("WORK/RUN.BAT");
+    m_.file("WORK/DATA.TXT");
+    m_.file("WORK/P1.COM");
+    m_.file("WORK/P1.EXE");
+    m_.file("WORK/P1.BAT");
+    m_.file("WORK/P2.EXE");
+    m_.file("WORK/P2.BAT");
+    m_.file("WORK/P3.BAT");
+    test::make_dir(m_.host("WORK/SUB"));
+    test::make_dir(m_.host("WORK/DIRPROG.EXE"));
+    m_.file("BIN1/A.BAT");
+    m_.file("BIN1/ONLY1.EXE");
+    m_.file("BIN2/A.COM");
+    m_.file("BIN2/B.EXE");
+    m_.file("BIN2/ONLY1.COM");
+    m_.file("DDRIVE/DPROG.EXE");
+  }
+
+  void use_path(const std::string& path) {
+    m_.restart({"PATH=" + path, "DOS_DRIVE_D=" + m_.host("DDRIVE"), "DOS_DRIVE_Q=" + m_.host("gone")});
+  }
+
+  void check(const Case& c) {
+    std::string path = c.name;
+    EXPECT_EQ(find_program(m_.machine(), m_.state(), path), c.result) << '"' << c.name << '"';
+    if (c.result > 0) {
+      EXPECT_EQ(path, c.path) << '"' << c.name << '"';
+    }
+  }
+
+  test::LauncherMachine m_;
+};
+
+TEST_F(FindProgramTest, InTheCurrentDirectory) {
+  const Case cases[] = {
+      {"TOOL.EXE", 1, "C:TOOL.EXE"},
+      {"tool.exe", 1, "C:tool.exe"},
+      {"TOOL.COM", 0, ""},  // an explicit extension is taken as given
+      {"RUN.BAT", 2, "C:RUN.BAT"},
+      {"run.Bat", 2, "C:run.Bat"},
+      {"DATA.TXT", 1, "C:DATA.TXT"},
+      // Without an extension: .COM, then .EXE, then .BAT.
+      {"p1", 1, "C:p1.COM"},
+      {"P2", 1, "C:P2.EXE"},
+      {"P3", 2, "C:P3.BAT"},
+      {"P4", 0, ""},
+      {"TOOL", 1, "C:TOOL.EXE"},
+      {"..\\WORK\\P2", 1, "C:\\WORK\\P2.EXE"},
+      {"DIRPROG.EXE", -3, ""},  // a directory names no file
+  };
+  use_path("");
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(FindProgramTest, RefusesWildcardsAndNamesWithoutAFile) {
+  const Case cases[] = {
+      {"T*", -3, ""},
+      {"TOOL.E?E", -3, ""},  // even though TOOL.EXE would match
+      {"*.*", -3, ""},
+      {"SUB", -3, ""},
+      {"C:\\BIN1\\", -3, ""},
+      {".", -3, ""},
+      {".x", -3, ""},
+      {"..x", -3, ""},
+      {"E:TOOL", -1, ""},
+      {"\\NODIR\\TOOL", -2, ""},
+      {"Q:TOOL", -6, ""},
+  };
+  use_path("C:\\BIN1");
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(FindProgramTest, EmptyNameRunsTheInterpreterWhenOneIsKnown) {
+  std::string path;
+  EXPECT_EQ(find_program(m_.machine(), m_.state(), path), -7);
+  m_.state().interpreter_path = "Z:\\COMMAND.COM";
+  EXPECT_EQ(find_program(m_.machine(), m_.state(), path), 3);
+  EXPECT_EQ(path, "");
+}
+
+TEST_F(FindProgramTest, AlongPathInOrderFirstHitWins) {
+  const Case cases[] = {
+      // The current directory comes first.
+      {"TOOL", 1, "C:TOOL.EXE"},
+      // The first entry with any of the three wins over a .COM further on.
+      {"A", 2, "C:\\BIN1\\A.BAT"},
+      {"ONLY1", 1, "C:\\BIN1\\ONLY1.EXE"},
+      {"B", 1, "C:\\BIN2\\B.EXE"},
+      {"b.exe", 1, "C:\\BIN2\\b.exe"},
+      {"A.COM", 1, "C:\\BIN2\\A.COM"},
+      {"NONE", 0, ""},
+  };
+  use_path("C:\\BIN1;C:\\BIN2");
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(FindProgramTest, NameWithDriveOrDirectoryIsNeverSearchedAlongPath) {
+  const Case cases[] = {
+      {"C:B", 0, ""},
+      {"C:B.EXE", 0, ""},
+      {"\\B", 0, ""},
+      {".\\B", 0, ""},
+      {"SUB\\B", 0, ""},
+      {"C:\\BIN2\\B", 1, "C:\\BIN2\\B.EXE"},
+  };
+  use_path("C:\\BIN2");
+  for (const Case& c : cases) check(c);
+}
+
+TEST_F(FindProgramTest, PathEntriesOfEveryShape) {
+  struct PathCase {
+    std::string path;
+    std::string name;
+    std::string found;
+  };
+  const PathCase cases[] = {
+      {"C:\\BIN2\\", "B", "C:\\BIN2\\B.EXE"},
+      {"C:/BIN2/", "B", "C:\\BIN2\\B.EXE"},
+      {"C:/BIN2", "B", "C:\\BIN2\\B.EXE"},
+      {"  C:\\BIN2", "B", "C:\\BIN2\\B.EXE"},
+      {";;C:\\BIN2;", "B", "C:\\BIN2\\B.EXE"},
+      {" ; \t;C:\\BIN2", "B", "C:\\BIN2\\B.EXE"},
+      // Failing entries only fail themselves.
+      {"E:\\BIN;Q:\\BIN;C:\\NODIR;C:\\BIN2", "B", "C:\\BIN2\\B.EXE"},
+      {"Q:\\;C:\\BIN2", "B.EXE", "C:\\BIN2\\B.EXE"},
+      {"C:\\" + std::string(70, 'L') + ";C:\\BIN2", "B", "C:\\BIN2\\B.EXE"},
+      {"C:\\" + std::string(200, 'L') + ";C:\\BIN2", "B", "C:\\BIN2\\B.EXE"},
+      // A drive alone: its current directory, no backslash added.
+      {"D:", "DPROG", "D:DPROG.EXE"},
+      {"E:;D:", "DPROG", "D:DPROG.EXE"},
+      {"D:\\", "DPROG", "D:\\DPROG.EXE"},
+  };
+  for (const PathCase& c : cases) {
+    use_path(c.path);
+    std::string path = c.name;
+    EXPECT_EQ(find_program(m_.machine(), m_.state(), path), 1) << c.path;
+    EXPECT_EQ(path, c.found) << c.path;
+    EXPECT_EQ(m_.state().critical_error_seen, 0) << c.path;
+  }
+}
+
+TEST_F(FindProgramTest, ExtensionlessHostProgramAnswersForExeAndCom) {
+  m_.program("BIN3/unzip", "exit 0");
+  m_.program("BIN3/both", "exit 0");
+  m_.file("BIN3/BOTH.BAT");
+  m_.file("BIN3/zap");  // not executable
+  m_.program("BIN3/later", "exit 0");
+  m_.file("BIN2/LATER.EXE");
+  test::make_dir(m_.host("BIN3/prog"));
+  const Case cases[] = {
+      {"UNZIP", 1, "C:\\BIN3\\UNZIP.EXE"},
+      {"unzip.exe", 1, "C:\\BIN3\\unzip.exe"},
+      {"UNZIP.COM", 1, "C:\\BIN3\\UNZIP.COM"},
+      {"UNZIP.BAT", 0, ""},
+      // A real DOS file in the same directory comes first.
+      {"BOTH", 2, "C:\\BIN3\\BOTH.BAT"},
+      {"ZAP", 0, ""},
+      {"PROG", 0, ""},
+      // First hit along PATH, by the rule or not.
+      {"LATER", 1, "C:\\BIN3\\LATER.EXE"},
+  };
+  use_path("C:\\BIN3;C:\\BIN2");
+  for (const Case& c : cases) check(c);
+}
+
+TEST(TryExtensions, LeavesThePathAsItWasWhenNothingIsFound) {
+  test::LauncherMachine m;
+  m.file("WORK/X.BAT");
+  std::string path = "C:\\WORK\\X";
+  EXPECT_EQ(launcher::try_extensions(m.machine(), path), 2);
+  EXPECT_EQ(path, "C:\\WORK\\X.BAT");
+  path = "C:\\WORK\\Y";
+  EXPECT_EQ(launcher::try_extensions(m.machine(), path), 0);
+  EXPECT_EQ(path, "C:\\WORK\\Y");
+  EXPECT_EQ(launcher::file_exists(m.machine(), "C:\\WORK"), 0);
+  EXPECT_EQ(launcher::file_exists(m.machine(), "x.bat"), 1);
+}
+
+}  // namespace

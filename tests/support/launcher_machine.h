@@ -1,0 +1,36 @@
+// A DOS machine on a scratch directory for the launcher's tests: C: is the
+// scratch root, the current directory is C:\WORK and Z: is scratch/ZDRIVE.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/machine.h"
+#include "launcher/launcher_state.h"
+#include "tests/support/scratch.h"
+
+namespace test {
+
+class LauncherMachine {
+ public:
+  LauncherMachine();
+  // A fresh machine with these environment entries besides the drive
+  // mapping (the files in the scratch directory stay).
+  void restart(std::vector<std::string> env);
+
+  dos::Machine& machine() { return *machine_; }
+  launcher::LauncherState& state() { return state_; }
+  std::string host(std::string_view relative) const { return dir_ / relative; }
+  // Makes a host file, with its directories.
+  void file(std::string_view relative, std::string_view content = "x");
+  // Makes an executable host file (a shell script).
+  void program(std::string_view relative, std::string_view script);
+
+ private:
+  ScratchDir dir_;
+  std::unique_ptr<dos::Machine> machine_;
+  launcher::LauncherState state_;
+};
+
+}  // namespace test

@@ -8,6 +8,14 @@
 extern char** environ;
 
 namespace dos {
+namespace {
+
+// What a critical-error handler is told: a disk error on reading, with
+// fail, retry and ignore allowed (AH), and the error (DI).
+constexpr uint8_t kCriticalAllowed = 0x38;
+constexpr uint16_t kDriveNotReady = 0x0002;
+
+}  // namespace
 
 Machine::Machine(MachineOptions options)
     : host_env_(std::move(options.host_env)),
@@ -19,6 +27,15 @@ Machine::Machine(MachineOptions options)
     if (auto dos_path = drives_.to_dos(options.program_host_path)) options.arena.program_path = dos_upper(dos_path->text());
   }
   arena_ = std::make_unique<Arena>(options.arena);
+  // A mapped drive whose host directory is gone is a critical error, taken
+  // to whatever handler vector 24h points at now.
+  drives_.on_not_ready = [arena = arena_.get()](char drive) {
+    Registers regs;
+    regs.set_ah(kCriticalAllowed);
+    regs.set_al(static_cast<uint8_t>(dos_upper(drive) - 'A'));
+    regs.di = kDriveNotReady;
+    arena->interrupts.dispatch(InterruptTable::kCriticalError, regs);
+  };
   if (options.raw_terminal) terminal_ = std::make_unique<bios::Terminal>();
   keyboard_ = std::make_unique<bios::Keyboard>(options.keyboard);
 }

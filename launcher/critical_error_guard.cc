@@ -1,15 +1,25 @@
 #include "launcher/critical_error_guard.h"
 
-#include <utility>
-
 namespace launcher {
 
+using dos::InterruptTable;
+
 CriticalErrorGuard::CriticalErrorGuard(dos::Machine& machine, uint16_t& seen)
-    : machine_(machine), saved_(machine.drives().on_not_ready) {
+    : table_(machine.arena().interrupts), saved_(table_.get_vector(InterruptTable::kCriticalError)) {
   seen = 0;
-  machine_.drives().on_not_ready = [&seen](char) { seen = 1; };
+  handler_ = table_.install_handler([&seen](dos::Registers& regs) {
+    seen = 1;
+    regs.set_al(InterruptTable::kCriticalIgnore);
+  });
+  // With no address left for it, the handler in force stays: better a
+  // "fail" answer than a vector into nowhere.
+  if (handler_ != dos::FarPtr{}) table_.set_vector(InterruptTable::kCriticalError, handler_);
 }
 
-CriticalErrorGuard::~CriticalErrorGuard() { machine_.drives().on_not_ready = std::move(saved_); }
+CriticalErrorGuard::~CriticalErrorGuard() {
+  if (handler_ == dos::FarPtr{}) return;
+  table_.set_vector(InterruptTable::kCriticalError, saved_);
+  table_.remove_handler(handler_);
+}
 
 }  // namespace launcher

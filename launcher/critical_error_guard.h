@@ -1,9 +1,9 @@
-// The critical-error handler of one path examination: in force from
-// construction to destruction, the previous handler put back on every path.
+// The critical-error handler of one path examination: vector 24h points at
+// it from construction to destruction, and the vector found before is put
+// back on every path.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "dos/machine.h"
 
@@ -19,8 +19,9 @@ class CriticalErrorGuard {
   CriticalErrorGuard& operator=(const CriticalErrorGuard&) = delete;
 
  private:
-  dos::Machine& machine_;
-  std::function<void(char)> saved_;
+  dos::InterruptTable& table_;
+  dos::FarPtr saved_;
+  dos::FarPtr handler_;
 };
 
 }  // namespace launcher

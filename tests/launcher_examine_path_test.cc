@@ -138,21 +138,28 @@ TEST_F(ExaminePathTest, OtherDrivesKeepTheirOwnDirectory) {
 
 TEST_F(ExaminePathTest, NotReadyDriveIsACriticalErrorWithoutAPrompt) {
   m_.restart({"DOS_DRIVE_Q=" + m_.host("gone")});
+  dos::InterruptTable& table = m_.machine().arena().interrupts;
   int outer_calls = 0;
-  m_.machine().drives().on_not_ready = [&](char) { ++outer_calls; };
+  const dos::FarPtr outer = table.install_handler([&](dos::Registers& regs) {
+    ++outer_calls;
+    regs.set_al(dos::InterruptTable::kCriticalFail);
+  });
+  table.set_vector(dos::InterruptTable::kCriticalError, outer);
+
   for (const char* path : {"Q:\\X", "Q:", "q:..\\X.EXE"}) {
-    std::string full;
+    std::string full = "stale";
     EXPECT_EQ(examine(path, full), -6) << path;
     EXPECT_EQ(full, "") << path;
     EXPECT_EQ(m_.state().critical_error_seen, 1) << path;
+    EXPECT_EQ(table.get_vector(dos::InterruptTable::kCriticalError), outer) << path;
   }
-  // Only the examination's own handler saw the errors, and the one in
-  // force before is back.
+  // Only the examination's own handler saw the errors; the one in force
+  // before takes the next.
   EXPECT_EQ(outer_calls, 0);
   std::string full;
   EXPECT_EQ(examine("pkzip", full), 0x0004);
   EXPECT_EQ(m_.state().critical_error_seen, 0);
-  (void)m_.machine().drives().current_directory('Q');
+  EXPECT_EQ(m_.machine().drives().current_directory('Q').error(), dos::Error::not_ready);
   EXPECT_EQ(outer_calls, 1);
 }
 

@@ -38,6 +38,7 @@ class Machine {
   static MachineOptions host_options();
 
   Drives& drives() { return drives_; }
+  const Drives& drives() const { return drives_; }
   FileSystem& files() { return files_; }
   Faults& faults() { return faults_; }
   Clock& clock() { return *clock_; }

@@ -43,8 +43,67 @@ std::optional<std::string> getenv(const Machine& machine, std::string_view name)
 Result<ReturnCode> exec(Machine& machine, std::string_view program, std::string_view tail,
                         ChildHandles handles = {});
 
-// system(): COMSPEC /c line. The result is the interpreter's exit code, or
-// -1 when it could not be started.
+// system(): COMSPEC /c line (COMSPEC may carry the interpreter's options
+// after a blank). The result is the interpreter's exit code, 255 when a
+// signal ended it, or -1 when it could not be started.
 int system(Machine& machine, std::string_view line);
+
+// --- The pieces the above are made of, for the command interpreter. ---
+
+// The host environment of a host program started with the DOS environment
+// table `dos_env`: the same entries, with PATH, TMP and TEMP turned back into
+// host form (entries that lead nowhere on the host are left out). The
+// DOS_DRIVE_* entries stay, so a child interpreter sees the same drives.
+std::vector<std::string> host_environment(const Machine& machine,
+                                          const std::vector<std::string>& dos_env);
+
+// The value of NAME in an environment table ("NAME=value" entries).
+std::optional<std::string> find_variable(const std::vector<std::string>& env,
+                                         std::string_view name);
+
+// The host file that EXEC runs for a DOS program path. Fails with
+// file_not_found or path_not_found when there is none, and with
+// access_denied for a directory or a file that the host cannot execute.
+Result<std::string> resolve_program(const Machine& machine, std::string_view program);
+
+// True for a program of the built-in drive: our own DOS programs, which take
+// the command tail as it is instead of a split argument vector.
+bool is_builtin_program(const Machine& machine, std::string_view host_path);
+
+// A started child process. Destroying one that was not waited for waits.
+class Child {
+ public:
+  Child() = default;
+  explicit Child(int pid) : pid_(pid) {}
+  ~Child();
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  Result<ReturnCode> wait();
+
+ private:
+  int pid_ = -1;
+};
+
+// Starts the host program `host_path` (see resolve_program) with a command
+// tail: split into arguments with DOS paths turned into host paths for a
+// host program, given whole to a built-in one. It runs in the host directory
+// of the DOS current directory, with host_environment(dos_env), standard
+// input from /dev/null unless redirected, and default signal dispositions.
+Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_view tail,
+                    ChildHandles handles, const std::vector<std::string>& dos_env);
+
+// EXEC with an environment table of the caller's (the interpreter's own).
+Result<ReturnCode> exec(Machine& machine, std::string_view program, std::string_view tail,
+                        ChildHandles handles, const std::vector<std::string>& dos_env);
+
+// COMSPEC split into the interpreter's path and the options after a blank.
+struct Comspec {
+  std::string path;
+  std::string options;
+};
+Comspec comspec(const Machine& machine);
 
 }  // namespace dos

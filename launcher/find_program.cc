@@ -53,6 +53,11 @@ int try_extensions(dos::Machine& machine, std::string& path) {
 }
 
 int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& path) {
+  return find_program(machine, state, path, dos::getenv(machine, "PATH"));
+}
+
+int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& path,
+                     const std::optional<std::string>& search) {
   if (path.empty())
     return state.interpreter_path.empty() ? program_error::no_interpreter : program_kind::interpreter_alone;
 
@@ -73,7 +78,6 @@ int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& p
   int16_t result = resolve_here(bits);
   if (result != 0 || (bits & (path_bits::drive | path_bits::directory))) return result;
 
-  std::optional<std::string> search = dos::getenv(machine, "PATH");
   if (!search) return program_kind::not_found;
 
   std::string_view rest = *search;

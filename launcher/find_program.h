@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dos/machine.h"
@@ -37,5 +38,8 @@ int try_extensions(dos::Machine& machine, std::string& path);
 // with a drive or directory is never looked for along PATH; a PATH entry
 // too long for the buffer is skipped, never cut.
 int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& path);
+// The same with `search` standing for the value of PATH (nothing: unset).
+int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& path,
+                     const std::optional<std::string>& search);
 
 }  // namespace launcher

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
+#include "dos/process.h"
+
 #include "tests/support/launcher_machine.h"
 
 namespace {
@@ -37,13 +41,15 @@ class FindProgramTest : public ::testing::Test {
     m_.file("DDRIVE/DPROG.EXE");
   }
 
-  void use_path(const std::string& path) {
-    m_.restart({"PATH=" + path, "DOS_DRIVE_D=" + m_.host("DDRIVE"), "DOS_DRIVE_Q=" + m_.host("gone")});
+  // PATH as the DOS environment has it, made from the host's PATH.
+  void use_host_path(const std::string& host_path) {
+    m_.restart({"PATH=" + host_path, "DOS_DRIVE_D=" + m_.host("DDRIVE"), "DOS_DRIVE_Q=" + m_.host("gone")});
   }
 
-  void check(const Case& c) {
+  // `search` stands for PATH in DOS form; nothing means unset.
+  void check(const Case& c, const std::optional<std::string>& search) {
     std::string path = c.name;
-    EXPECT_EQ(find_program(m_.machine(), m_.state(), path), c.result) << '"' << c.name << '"';
+    EXPECT_EQ(find_program(m_.machine(), m_.state(), path, search), c.result) << '"' << c.name << '"';
     if (c.result > 0) {
       EXPECT_EQ(path, c.path) << '"' << c.name << '"';
     }
@@ -69,8 +75,7 @@ TEST_F(FindProgramTest, InTheCurrentDirectory) {
       {"..\\WORK\\P2", 1, "C:\\WORK\\P2.EXE"},
       {"DIRPROG.EXE", -3, ""},  // a directory names no file
   };
-  use_path("");
-  for (const Case& c : cases) check(c);
+  for (const Case& c : cases) check(c, std::nullopt);
 }
 
 TEST_F(FindProgramTest, RefusesWildcardsAndNamesWithoutAFile) {
@@ -87,8 +92,8 @@ TEST_F(FindProgramTest, RefusesWildcardsAndNamesWithoutAFile) {
       {"\\NODIR\\TOOL", -2, ""},
       {"Q:TOOL", -6, ""},
   };
-  use_path("C:\\BIN1");
-  for (const Case& c : cases) check(c);
+  m_.restart({"DOS_DRIVE_Q=" + m_.host("gone")});
+  for (const Case& c : cases) check(c, "C:\\BIN1");
 }
 
 TEST_F(FindProgramTest, EmptyNameRunsTheInterpreterWhenOneIsKnown) {
@@ -111,8 +116,7 @@ TEST_F(FindProgramTest, AlongPathInOrderFirstHitWins) {
       {"A.COM", 1, "C:\\BIN2\\A.COM"},
       {"NONE", 0, ""},
   };
-  use_path("C:\\BIN1;C:\\BIN2");
-  for (const Case& c : cases) check(c);
+  for (const Case& c : cases) check(c, "C:\\BIN1;C:\\BIN2");
 }
 
 TEST_F(FindProgramTest, NameWithDriveOrDirectoryIsNeverSearchedAlongPath) {
@@ -124,8 +128,7 @@ TEST_F(FindProgramTest, NameWithDriveOrDirectoryIsNeverSearchedAlongPath) {
       {"SUB\\B", 0, ""},
       {"C:\\BIN2\\B", 1, "C:\\BIN2\\B.EXE"},
   };
-  use_path("C:\\BIN2");
-  for (const Case& c : cases) check(c);
+  for (const Case& c : cases) check(c, "C:\\BIN2");
 }
 
 TEST_F(FindProgramTest, PathEntriesOfEveryShape) {
@@ -151,12 +154,29 @@ TEST_F(FindProgramTest, PathEntriesOfEveryShape) {
       {"E:;D:", "DPROG", "D:DPROG.EXE"},
       {"D:\\", "DPROG", "D:\\DPROG.EXE"},
   };
+  m_.restart({"DOS_DRIVE_D=" + m_.host("DDRIVE"), "DOS_DRIVE_Q=" + m_.host("gone")});
   for (const PathCase& c : cases) {
-    use_path(c.path);
     std::string path = c.name;
-    EXPECT_EQ(find_program(m_.machine(), m_.state(), path), 1) << c.path;
+    EXPECT_EQ(find_program(m_.machine(), m_.state(), path, c.path), 1) << c.path;
     EXPECT_EQ(path, c.found) << c.path;
     EXPECT_EQ(m_.state().critical_error_seen, 0) << c.path;
+  }
+}
+
+TEST_F(FindProgramTest, PathFromTheEnvironment) {
+  use_host_path(m_.host("gone/BIN") + ":" + m_.host("BIN1") + ":" + m_.host("BIN2"));
+  ASSERT_EQ(dos::getenv(m_.machine(), "PATH"), "Q:\\BIN;C:\\BIN1;C:\\BIN2;Z:\\");
+  const Case cases[] = {
+      {"A", 2, "C:\\BIN1\\A.BAT"},
+      {"B", 1, "C:\\BIN2\\B.EXE"},
+      {"NONE", 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.name;
+    EXPECT_EQ(find_program(m_.machine(), m_.state(), path), c.result) << c.name;
+    if (c.result > 0) {
+      EXPECT_EQ(path, c.path) << c.name;
+    }
   }
 }
 
@@ -180,8 +200,7 @@ TEST_F(FindProgramTest, ExtensionlessHostProgramAnswersForExeAndCom) {
       // First hit along PATH, by the rule or not.
       {"LATER", 1, "C:\\BIN3\\LATER.EXE"},
   };
-  use_path("C:\\BIN3;C:\\BIN2");
-  for (const Case& c : cases) check(c);
+  for (const Case& c : cases) check(c, "C:\\BIN3;C:\\BIN2");
 }
 
 TEST(TryExtensions, LeavesThePathAsItWasWhenNothingIsFound) {

@@ -35,7 +35,7 @@ TEST_F(InterpreterTest, ComspecWithOptions) {
       {"\\DOS\\SHELL", "C:\\DOS\\SHELL.COM", ""},
   };
   for (const Case& c : cases) {
-    m_.restart({"COMSPEC=" + c.comspec, "PATH=C:\\BIN"});
+    m_.restart({"COMSPEC=" + c.comspec, "PATH=" + m_.host("BIN")});
     find_interpreter(m_.machine(), m_.state());
     EXPECT_EQ(m_.state().interpreter_path, c.path) << c.comspec;
     EXPECT_EQ(m_.state().interpreter_options, c.options) << c.comspec;
@@ -43,7 +43,7 @@ TEST_F(InterpreterTest, ComspecWithOptions) {
 }
 
 TEST_F(InterpreterTest, MissingComspecFileFallsBackToCommandComAlongPath) {
-  m_.restart({"COMSPEC=C:\\NOPE.COM /Y", "PATH=C:\\BIN"});
+  m_.restart({"COMSPEC=C:\\NOPE.COM /Y", "PATH=" + m_.host("BIN")});
   find_interpreter(m_.machine(), m_.state());
   EXPECT_EQ(m_.state().interpreter_path, "C:\\BIN\\COMMAND.COM");
   EXPECT_EQ(m_.state().interpreter_options, "");
@@ -52,7 +52,7 @@ TEST_F(InterpreterTest, MissingComspecFileFallsBackToCommandComAlongPath) {
 TEST_F(InterpreterTest, FailedExaminationEndsWithoutFallback) {
   // The switch is not cut off the path, whose directory part then fails.
   for (const char* comspec : {"C:\\DOS\\SHELL.COM/E:512", "E:\\COMMAND.COM", "C:\\NODIR\\X.COM"}) {
-    m_.restart({std::string("COMSPEC=") + comspec, "PATH=C:\\BIN"});
+    m_.restart({std::string("COMSPEC=") + comspec, "PATH=" + m_.host("BIN")});
     find_interpreter(m_.machine(), m_.state());
     EXPECT_EQ(m_.state().interpreter_path, "") << comspec;
     EXPECT_EQ(m_.state().interpreter_options, "") << comspec;
@@ -64,11 +64,11 @@ TEST_F(InterpreterTest, OverlongComspecIsRefusedNotCut) {
   // COMMAND.COM run in its place.
   const std::string comspec = "C:\\DOS\\SHELL.COM /" + std::string(62, 'x');
   ASSERT_EQ(comspec.size(), 80u);
-  m_.restart({"COMSPEC=" + comspec, "PATH=C:\\BIN"});
+  m_.restart({"COMSPEC=" + comspec, "PATH=" + m_.host("BIN")});
   find_interpreter(m_.machine(), m_.state());
   EXPECT_EQ(m_.state().interpreter_path, "");
 
-  m_.restart({"COMSPEC=" + comspec.substr(0, 79), "PATH=C:\\BIN"});
+  m_.restart({"COMSPEC=" + comspec.substr(0, 79), "PATH=" + m_.host("BIN")});
   find_interpreter(m_.machine(), m_.state());
   EXPECT_EQ(m_.state().interpreter_path, "C:\\DOS\\SHELL.COM");
   EXPECT_EQ(m_.state().interpreter_options, "/" + std::string(61, 'x') + " ");
@@ -106,13 +106,14 @@ class SwapDirectoryTest : public ::testing::Test {
 };
 
 TEST_F(SwapDirectoryTest, FirstWritableDirectoryOfTmpTempCurrentRoot) {
-  EXPECT_EQ(swap_directory({"TMP=C:\\TEMP", "TEMP=C:\\RO"}, 1), "C:\\TEMP\\");
-  EXPECT_EQ(swap_directory({"TMP=C:\\RO"}, 1), "C:\\WORK\\");
-  EXPECT_EQ(swap_directory({"TMP=C:\\RO", "TEMP=c:/temp/"}, 1), "C:\\TEMP\\");
-  EXPECT_EQ(swap_directory({"TMP=C:\\AFILE", "TEMP=C:\\NODIR"}, 1), "C:\\WORK\\");
-  EXPECT_EQ(swap_directory({"TMP=Q:\\", "TEMP=E:\\"}, 1), "C:\\WORK\\");
-  EXPECT_EQ(swap_directory({"TMP=C:\\" + std::string(170, 'T')}, 1), "C:\\WORK\\");
-  EXPECT_EQ(swap_directory({"TMP=C:"}, 1), "C:\\WORK\\");
+  // TMP and TEMP are host directories, given to DOS programs in DOS form.
+  const std::string q = "DOS_DRIVE_Q=" + m_.host("gone");
+  EXPECT_EQ(swap_directory({"TMP=" + m_.host("TEMP"), "TEMP=" + m_.host("RO")}, 1), "C:\\TEMP\\");
+  EXPECT_EQ(swap_directory({"TMP=" + m_.host("RO")}, 1), "C:\\WORK\\");
+  EXPECT_EQ(swap_directory({"TMP=" + m_.host("RO"), "TEMP=" + m_.host("TEMP") + "/"}, 1), "C:\\TEMP\\");
+  EXPECT_EQ(swap_directory({"TMP=" + m_.host("AFILE"), "TEMP=" + m_.host("NODIR")}, 1), "C:\\WORK\\");
+  EXPECT_EQ(swap_directory({q, "TMP=" + m_.host("gone")}, 1), "C:\\WORK\\");
+  EXPECT_EQ(swap_directory({"TMP=" + m_.host(std::string(170, 'T'))}, 1), "C:\\WORK\\");
 }
 
 TEST_F(SwapDirectoryTest, RootWhenTheCurrentDirectoryIsReadOnly) {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <utility>
 
+#include "dos/process.h"
+
 extern char** environ;
 
 namespace dos {
@@ -22,7 +24,8 @@ Machine::Machine(MachineOptions options)
       drives_(host_env_, options.host_cwd, std::move(options.builtin_dir)),
       files_(drives_, faults_),
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>()) {
-  if (options.arena.environment.empty()) options.arena.environment = host_env_;
+  // The running program sees the DOS environment table, as its children do.
+  if (options.arena.environment.empty()) options.arena.environment = dos_environment(*this);
   if (options.arena.program_path.empty() && !options.program_host_path.empty()) {
     if (auto dos_path = drives_.to_dos(options.program_host_path)) options.arena.program_path = dos_upper(dos_path->text());
   }

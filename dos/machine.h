@@ -23,7 +23,7 @@ struct MachineOptions {
   std::string program_host_path;  // the running program, for its environment block
   std::unique_ptr<Clock> clock;  // the host clock when empty
   // The running program's memory; its environment block is filled from
-  // `host_env` when `arena.environment` is empty.
+  // the DOS environment table when `arena.environment` is empty.
   ArenaOptions arena;
   // Tests get no keys and leave the process's signals alone.
   bios::KeyboardOptions keyboard{bios::KeyboardOptions::Source::none, -1, false, 50};

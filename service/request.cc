@@ -29,8 +29,8 @@ const std::array<Service::Command, 6> Service::kCommands = {{
     {"STATS", &Service::handle_stats},
     {"EXIT", &Service::handle_exit},
     {"RESET", &Service::handle_reset},
-    {"EXAM", nullptr},
-    {"DOS", nullptr},
+    {"EXAM", &Service::handle_exam},
+    {"DOS", &Service::handle_dos},
 }};
 
 std::optional<int> Service::process_request(const dos::FindRecord& record) {

@@ -18,7 +18,12 @@ constexpr int kCtrlC = 3;
 
 }  // namespace
 
-Service::Service(dos::Machine& machine, Screen& screen) : machine_(machine), screen_(screen) {}
+Service::Service(dos::Machine& machine, Screen& screen)
+    : machine_(machine),
+      screen_(screen),
+      launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}) {
+  run_command = [this](const std::string& line) { return static_cast<int>(launcher_.run_command(line)); };
+}
 
 int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args) {
   console.write(format(kBannerFormat, kVersion));
@@ -52,7 +57,7 @@ bool Service::start(const std::vector<std::string>& args) {
   refresh_time();
   screen_.init();
   options_ = parse_command_line(args);
-  if (swap_setting_ != 0) options_.full_screen = false;
+  if (launcher_.state().swap_setting != 0) options_.full_screen = false;
   screen_.start(options_.full_screen);
   line_id_ = {' ', ' '};
   if (!allocate_copy_buffer()) return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "dos/file_system.h"
 #include "dos/machine.h"
 #include "dos/text_file.h"
+#include "launcher/launcher.h"
 #include "screen/screen.h"
 #include "service/command_line.h"
 #include "service/exam_table.h"
@@ -28,6 +30,7 @@ constexpr size_t kFunctionWordLength = 267;
 constexpr size_t kWordLength = 91;         // origin and destination names
 constexpr size_t kPatternLength = 91;
 constexpr uint16_t kCopyBufferSize = 0xFF00;
+constexpr size_t kCommandLineLength = 523;  // a line built for run_command
 // The longest request directory (with its closing backslash) whose names
 // all fit: the busy marker ZYMLANnn.BSY is the longest name in it.
 constexpr size_t kRequestDirectoryLength = kNameLength - 12;
@@ -68,6 +71,10 @@ class Service {
 
   // The wait between marking a line busy and reading its request.
   std::chrono::milliseconds busy_wait = std::chrono::seconds(1);
+  // Runs one command line and waits for it (a COPY's shell command, EXAM,
+  // DOS); its result is not used. The launcher's by default; tests may
+  // put a recorder in its place.
+  std::function<int(const std::string& command_line)> run_command;
 
   const CommandLine& options() const { return options_; }
   const std::string& request_pattern() const { return request_pattern_; }
@@ -110,6 +117,11 @@ class Service {
   HandlerResult handle_exit();
   HandlerResult handle_stats();
   HandlerResult handle_reset();
+  HandlerResult handle_exam();
+  HandlerResult handle_dos();
+  // True (and the request answered) when a built line is too long to run
+  // whole; `what` names the request in the message.
+  bool refuse_command_line(const std::string& line, const char* what);
 
   // Statistics.
   void show_stats_table();
@@ -119,9 +131,9 @@ class Service {
 
   dos::Machine& machine_;
   Screen& screen_;
+  launcher::Launcher launcher_;
   CommandLine options_;
   int16_t poll_counter_ = 0;
-  uint16_t swap_setting_ = 0;
   uint16_t copy_buffer_size_ = kCopyBufferSize;
   std::span<uint8_t> copy_buffer_;
   std::string request_pattern_;

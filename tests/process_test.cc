@@ -1,0 +1,113 @@
+// Running host programs from the DOS machine: the DOS environment table,
+// EXEC with its return codes, program names and command tails.
+#include <gtest/gtest.h>
+
+#include "dos/command_tail.h"
+#include "dos/process.h"
+#include "tests/support/launcher_machine.h"
+
+namespace {
+
+using dos::ReturnCode;
+
+TEST(DosEnvironmentTest, HostListsInDosFormAndComspecByDefault) {
+  test::LauncherMachine m;
+  test::make_dir(m.host("BIN"));
+  test::make_dir(m.host("TEMP"));
+  m.restart({"PATH=" + m.host("BIN") + "::" + m.host("BIN"), "TMP=" + m.host("TEMP"), "HOME=/x"});
+  std::vector<std::string> env = dos::dos_environment(m.machine());
+  EXPECT_EQ(dos::find_variable(env, "PATH"), "C:\\BIN;C:\\BIN;Z:\\");
+  EXPECT_EQ(dos::find_variable(env, "TMP"), "C:\\TEMP");
+  EXPECT_EQ(dos::find_variable(env, "COMSPEC"), "Z:\\COMMAND.COM");
+  EXPECT_EQ(dos::find_variable(env, "HOME"), "/x");
+  // Back to host form for a host child; entries that lead nowhere go.
+  env.push_back("TEMP=Q:\\NOWHERE");
+  std::vector<std::string> host = dos::host_environment(m.machine(), env);
+  EXPECT_EQ(dos::find_variable(host, "PATH"), m.host("BIN") + ":" + m.host("BIN") + ":" + m.host("ZDRIVE"));
+  EXPECT_EQ(dos::find_variable(host, "TMP"), m.host("TEMP"));
+  EXPECT_EQ(dos::find_variable(host, "TEMP"), std::nullopt);
+
+  m.restart({"COMSPEC=C:\\TOOLS\\SHELL.EXE /E:512"});
+  dos::Comspec interpreter = dos::comspec(m.machine());
+  EXPECT_EQ(interpreter.path, "C:\\TOOLS\\SHELL.EXE");
+  EXPECT_EQ(interpreter.options, "/E:512");
+}
+
+TEST(ExecTest, ReturnCodesOfNormalEndsAndSignals) {
+  test::LauncherMachine m;
+  m.program("WORK/three", "exit 3");
+  m.program("WORK/intr", "kill -INT $$; sleep 5");
+  m.program("WORK/killed", "kill -KILL $$; sleep 5");
+  struct Case {
+    const char* program;
+    ReturnCode::Termination termination;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"THREE.EXE", ReturnCode::Termination::normal, 3},  // PROG.EXE stands for prog
+      {"C:\\WORK\\three", ReturnCode::Termination::normal, 3},
+      {"intr.com", ReturnCode::Termination::ctrl_c, 0},
+      {"KILLED", ReturnCode::Termination::critical_error, 0},
+  };
+  for (const Case& c : cases) {
+    dos::Result<ReturnCode> rc = dos::exec(m.machine(), c.program, "");
+    ASSERT_TRUE(rc.ok()) << c.program;
+    EXPECT_EQ(rc->termination, c.termination) << c.program;
+    EXPECT_EQ(rc->exit_code, c.exit_code) << c.program;
+  }
+}
+
+TEST(ExecTest, ProgramsThatCannotRun) {
+  test::LauncherMachine m;
+  m.file("WORK/plain.exe", "not a program");
+  test::make_dir(m.host("WORK/adir.exe"));
+  struct Case {
+    const char* program;
+    dos::Error error;
+  };
+  const Case cases[] = {
+      {"NOSUCH.EXE", dos::Error::file_not_found},
+      {"NOSUCH", dos::Error::file_not_found},
+      {"C:\\NODIR\\X.EXE", dos::Error::path_not_found},
+      {"PLAIN.EXE", dos::Error::access_denied},
+      {"ADIR.EXE", dos::Error::access_denied},
+      {"Q:\\X.EXE", dos::Error::invalid_drive},
+  };
+  for (const Case& c : cases) {
+    dos::Result<ReturnCode> rc = dos::exec(m.machine(), c.program, "");
+    ASSERT_FALSE(rc.ok()) << c.program;
+    EXPECT_EQ(rc.error(), c.error) << c.program;
+  }
+}
+
+TEST(ExecTest, ChildRunsInTheDosCurrentDirectoryWithEndOfFileOnInput) {
+  test::LauncherMachine m;
+  test::make_dir(m.host("WORK/SUB"));
+  m.program("WORK/probe", "pwd > \"$1\"; cat >> \"$1\"; echo \"[$2]\" >> \"$1\"");
+  ASSERT_EQ(m.machine().drives().change_directory("C:\\WORK\\SUB"), dos::Error::none);
+  // The first argument is a DOS path made host path; the metacharacters of
+  // the second reach the program as they are.
+  dos::Result<ReturnCode> rc = dos::exec(m.machine(), "C:\\WORK\\PROBE", "C:\\WORK\\OUT.TXT $(id);`id`&&*");
+  ASSERT_TRUE(rc.ok());
+  EXPECT_EQ(rc->exit_code, 0);
+  EXPECT_EQ(test::read_file(m.host("WORK/OUT.TXT")), m.host("WORK/SUB") + "\n[$(id);`id`&&*]\n");
+}
+
+TEST(CommandTailTest, SplitsAsTheRunTimeDoesAndMapsDosPaths) {
+  test::LauncherMachine m;
+  m.file("WORK/FILE.ZIP");
+  struct Case {
+    const char* tail;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"  a\tb  ", {"a", "b"}},
+      {"\"two words\" x\"y z\"", {"two words", "xy z"}},
+      {"-l C:\\WORK\\file.zip", {"-l", m.host("WORK/FILE.ZIP")}},
+      {"c:/work/FILE.ZIP", {m.host("WORK/FILE.ZIP")}},
+      {"/c \\n", {"/c", "\\n"}},  // an option and a text, no paths
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::host_arguments(m.machine().drives(), c.tail), c.args) << c.tail;
+}
+
+}  // namespace

@@ -216,6 +216,16 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
   return Error::none;
 }
 
+bool FileSystem::same_file(std::string_view a, std::string_view b) {
+  Result<HostPath> first = drives_.resolve(a);
+  Result<HostPath> second = drives_.resolve(b);
+  if (!first.ok() || !second.ok() || !first->exists || !second->exists) return false;
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(first->path.c_str(), &sa) != 0 || ::stat(second->path.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 Result<uint8_t> FileSystem::attributes(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<uint8_t>(host.error());

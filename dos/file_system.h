@@ -108,6 +108,11 @@ class FileSystem {
   // to disk; refused when `to` is read-only. Nothing is ever without a file.
   Error replace(std::string_view from, std::string_view to);
 
+  // True when both names exist and reach the same host file (the same
+  // device and inode): case and separator variants, links. A name that is
+  // missing or unreachable is never the same file.
+  bool same_file(std::string_view a, std::string_view b);
+
   Result<uint8_t> attributes(std::string_view path);
   // Only the read-only bit has a host meaning (the owner's write bit).
   Error set_attributes(std::string_view path, uint8_t attributes);

@@ -123,6 +123,18 @@ TEST_F(FileSystemTest, AttributesAndStamps) {
   EXPECT_EQ(dos::host_seconds_of(s), 1'700'000'000);  // an even second survives the DOS words
 }
 
+TEST_F(FileSystemTest, SameFileThroughAnyNameOrLink) {
+  test::make_dir(dir_ / "DL");
+  test::write_file(dir_ / "DL/A.ZIP", "a");
+  test::write_file(dir_ / "DL/B.ZIP", "a");
+  ASSERT_EQ(link((dir_ / "DL/A.ZIP").c_str(), (dir_ / "LINK.ZIP").c_str()), 0);
+  EXPECT_TRUE(fs_.same_file("d:\\dl\\a.zip", "D:/DL/A.ZIP"));
+  EXPECT_TRUE(fs_.same_file("D:\\DL\\A.ZIP", "D:\\LINK.ZIP"));
+  EXPECT_FALSE(fs_.same_file("D:\\DL\\A.ZIP", "D:\\DL\\B.ZIP"));
+  EXPECT_FALSE(fs_.same_file("D:\\DL\\NONE.ZIP", "D:\\DL\\NONE.ZIP"));
+  EXPECT_FALSE(fs_.same_file("D:\\DL\\A.ZIP", "Q:\\DL\\A.ZIP"));
+}
+
 TEST_F(FileSystemTest, ShortWriteReportsTheCountNotAnError) {
   faults_.write_budget = 5;
   dos::Result<dos::File> f = fs_.create("D:\\FULL.DAT");

@@ -27,9 +27,17 @@ File& File::operator=(File&& other) noexcept {
 
 Result<size_t> File::read(std::span<uint8_t> into) {
   if (fd_ < 0) return Result<size_t>::failure(Error::bad_handle);
+  size_t wanted = into.size();
+  if (faults_ && faults_->read_budget >= 0) {
+    if (faults_->read_budget == 0 && wanted > 0) return Result<size_t>::failure(Error::access_denied);
+    wanted = std::min<size_t>(wanted, static_cast<size_t>(faults_->read_budget));
+  }
   for (;;) {
-    ssize_t n = ::read(fd_, into.data(), into.size());
-    if (n >= 0) return static_cast<size_t>(n);
+    ssize_t n = ::read(fd_, into.data(), wanted);
+    if (n >= 0) {
+      if (faults_ && faults_->read_budget >= 0) faults_->read_budget -= n;
+      return static_cast<size_t>(n);
+    }
     if (errno != EINTR) return Result<size_t>::failure(error_from_errno(errno));
   }
 }
@@ -68,6 +76,7 @@ Result<int64_t> File::length() const {
 }
 
 Result<HostStamp> File::host_stamp() const {
+  if (faults_ && faults_->stamps_unreadable) return Result<HostStamp>::failure(Error::access_denied);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Result<HostStamp>::failure(error_from_errno(errno));
   return HostStamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};

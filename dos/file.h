@@ -26,6 +26,12 @@ struct Faults {
   // Bytes that writes may still store before the "disk" is full; a write
   // past it stores only what fits. Negative: no limit.
   int64_t write_budget = -1;
+  // Bytes that reads may still return before a read fails with "Permission
+  // denied", as on a share where another program locked the file. Negative:
+  // no limit.
+  int64_t read_budget = -1;
+  // Reading a file's date and time fails.
+  bool stamps_unreadable = false;
 };
 
 enum class Seek { begin, current, end };

@@ -144,6 +144,21 @@ TEST_F(FileSystemTest, ShortWriteReportsTheCountNotAnError) {
   EXPECT_EQ(*f->write(data), 0u);
 }
 
+TEST_F(FileSystemTest, ReadFaultsAfterTheBudgetAndUnreadableStamps) {
+  test::write_file(dir_ / "DATA.DAT", "12345678");
+  dos::Result<dos::File> f = fs_.open("D:\\DATA.DAT", {});
+  ASSERT_TRUE(f.ok());
+  faults_.read_budget = 3;
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(*f->read(buffer), 3u);
+  dos::Result<size_t> refused = f->read(buffer);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), dos::Error::access_denied);
+  faults_.stamps_unreadable = true;
+  EXPECT_FALSE(f->host_stamp().ok());
+  EXPECT_FALSE(f->dos_stamp().ok());
+}
+
 TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
   test::ScratchDir dir;
   dos::Drives drives({}, dir.path(), "");

@@ -25,7 +25,7 @@ bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 const std::array<Service::Command, 6> Service::kCommands = {{
-    {"COPY", nullptr},
+    {"COPY", &Service::handle_copy},
     {"STATS", &Service::handle_stats},
     {"EXIT", &Service::handle_exit},
     {"RESET", &Service::handle_reset},

@@ -53,6 +53,15 @@ struct CurrentRequest {
 
 enum class HandlerResult { completed, abandoned, exit };
 
+// The outcome of a copy: number 0, or the DOS error number of the step that
+// failed with the text that describes it.
+struct CopyResult {
+  int number = 0;
+  std::string text;
+  bool ok() const { return number == 0; }
+  static CopyResult of(dos::Error error);  // with the run-time's text
+};
+
 class Service {
  public:
   Service(dos::Machine& machine, Screen& screen);
@@ -114,6 +123,7 @@ class Service {
   char history_id() const { return line_id_[0] == '0' ? ' ' : line_id_[0]; }
 
   // Handlers.
+  HandlerResult handle_copy();
   HandlerResult handle_exit();
   HandlerResult handle_stats();
   HandlerResult handle_reset();
@@ -122,6 +132,18 @@ class Service {
   // True (and the request answered) when a built line is too long to run
   // whole; `what` names the request in the message.
   bool refuse_command_line(const std::string& line, const char* what);
+
+  // The copier: origin into the temporary beside the destination, counted,
+  // logged and stamped, then the shell command. The destination is only
+  // looked at, never changed.
+  CopyResult copy_file(const std::string& origin, const std::string& temporary, const std::string& destination);
+  // The failure of opening the origin, named plainly for a directory.
+  CopyResult origin_refused(const std::string& origin, dos::Error error);
+  // Refusals before anything is written: one file under two names, the
+  // temporary's name taken, a destination that is a directory or read-only.
+  CopyResult check_destination(const std::string& origin, const std::string& temporary,
+                               const std::string& destination);
+  void run_shell_command(const std::string& temporary);
 
   // Statistics.
   void show_stats_table();
@@ -136,6 +158,7 @@ class Service {
   int16_t poll_counter_ = 0;
   uint16_t copy_buffer_size_ = kCopyBufferSize;
   std::span<uint8_t> copy_buffer_;
+  int copy_slot_ = OTHER_SLOT;  // statistics slot of the current copy
   std::string request_pattern_;
   std::array<char, 2> line_id_{' ', ' '};
   std::string date_text_ = "01/01/80";

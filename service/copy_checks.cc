@@ -1,0 +1,33 @@
+// What a COPY refuses before it writes anything: an origin that is a
+// directory, and destinations whose replacement would destroy a file or
+// could not be done.
+#include "service/service.h"
+
+namespace zym {
+
+CopyResult CopyResult::of(dos::Error error) { return {dos::number(error), dos::error_text(error)}; }
+
+CopyResult Service::origin_refused(const std::string& origin, dos::Error error) {
+  dos::Result<uint8_t> attributes = machine_.files().attributes(origin);
+  if (error == dos::Error::access_denied && attributes.ok() && (*attributes & dos::attr::directory) != 0)
+    return {dos::number(error), "Origin is a directory"};
+  return CopyResult::of(error);
+}
+
+CopyResult Service::check_destination(const std::string& origin, const std::string& temporary,
+                                      const std::string& destination) {
+  dos::FileSystem& files = machine_.files();
+  const int refused = dos::number(dos::Error::access_denied);
+  if (files.same_file(origin, destination)) return {refused, "Origin and destination are the same file"};
+  // Creating the temporary empties it: it must be neither of the two.
+  if (files.same_file(origin, temporary) || files.same_file(destination, temporary))
+    return {refused, "Origin or destination has the name of the copy's temporary"};
+  // A directory or a read-only file is never replaced; refused before the
+  // copy rather than after it.
+  dos::Result<uint8_t> attributes = files.attributes(destination);
+  if (attributes.ok() && (*attributes & dos::attr::directory) != 0) return {refused, "Destination is a directory"};
+  if (attributes.ok() && (*attributes & dos::attr::read_only) != 0) return CopyResult::of(dos::Error::access_denied);
+  return {};
+}
+
+}  // namespace zym

@@ -1,0 +1,104 @@
+// The file copier behind COPY: one read and one write per block of the copy
+// buffer, progress after every block, then the statistics, the log line, the
+// origin's stamp on the copy and the request's shell command.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "dos/drives.h"
+#include "dos/error.h"
+#include "screen/format.h"
+#include "service/display_case.h"
+#include "service/service.h"
+
+namespace zym {
+namespace {
+
+// The statistics take 32-bit counts; a larger host file counts as the most
+// they hold rather than as a negative number.
+int32_t clamp32(int64_t value) {
+  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+CopyResult Service::copy_file(const std::string& origin, const std::string& temporary,
+                              const std::string& destination) {
+  dos::FileSystem& files = machine_.files();
+  dos::Clock& clock = machine_.clock();
+
+  dos::Result<dos::File> source = files.open(origin, {dos::Access::read, dos::Share::deny_none});
+  if (!source.ok()) return origin_refused(origin, source.error());
+  // Without the origin's stamp the copy keeps the time it was made.
+  std::optional<dos::HostStamp> stamp;
+  if (dos::Result<dos::HostStamp> s = source->host_stamp(); s.ok()) stamp = *s;
+  dos::Result<int64_t> source_length = source->length();
+  if (!source_length.ok()) return CopyResult::of(source_length.error());
+  const int64_t length = *source_length;
+
+  if (CopyResult refused = check_destination(origin, temporary, destination); !refused.ok()) return refused;
+  dos::Result<dos::File> target =
+      files.open(temporary, {dos::Access::write, dos::Share::deny_none, true, true});
+  if (!target.ok()) return CopyResult::of(target.error());
+  // From here on a failure takes the temporary away again.
+  auto abandon = [&](dos::Error error) {
+    target->close();
+    files.remove(temporary);
+    return CopyResult::of(error);
+  };
+
+  const size_t block_size = static_cast<size_t>(std::min<int64_t>(copy_buffer_size_, length));
+  screen_.printf(1, window::kActivity, "  file length ............ %ld\r", static_cast<long>(length));
+  screen_.printf(1, window::kActivity, "  copy buffer size ....... %u\r", static_cast<unsigned>(block_size));
+  std::string shown_origin = origin;
+  screen_.history_line("%c%c %8s %8s %-5s %7lu %-24s %s", history_id(), line_id_[1], date_text_.c_str(),
+                       time_text_.c_str(), dos::dos_upper(request_.function_word).c_str(),
+                       static_cast<unsigned long>(length), display_case(shown_origin).c_str(),
+                       request_.request_note.c_str());
+
+  const int64_t start = clock.seconds();
+  auto seconds_since_start = [&] {
+    const int64_t now = clock.seconds();
+    return now > start ? now - start : int64_t{1};  // at least 1: rates never divide by zero
+  };
+  const std::span<uint8_t> buffer = copy_buffer_.first(block_size);
+  int64_t copied = 0;
+  // Up to the length found at the start, so that an origin another program
+  // keeps appending to cannot hold the service: it is copied as it was. One
+  // that shrinks ends the copy at its new end.
+  while (copied < length) {
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block_size), length - copied));
+    dos::Result<size_t> got = source->read(buffer.first(wanted));
+    if (!got.ok()) return abandon(got.error());
+    if (*got == 0) break;
+    dos::Result<size_t> put = target->write(buffer.first(*got));
+    if (!put.ok()) return abandon(put.error());
+    // A short count is a full disk: a partial copy is never a success.
+    if (*put < *got) return abandon(dos::Error::no_space);
+    copied += static_cast<int64_t>(*put);
+    screen_.rewind_line();
+    screen_.printf(1, window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(copied),
+                   static_cast<unsigned long>(copied / seconds_since_start()));
+  }
+  const int64_t elapsed = seconds_since_start();
+  if (stamp) target->set_host_stamp(*stamp);
+  // A network drive may report a failed write only at the close.
+  if (dos::Error closed = target->close(); closed != dos::Error::none) return abandon(closed);
+  source->close();
+
+  add_transfer(stats_, copy_slot_, clamp32(length), clamp32(elapsed));
+  const unsigned long rate = static_cast<unsigned long>(length / elapsed);
+  write_log_line(format("%s %7lu %3lu %6lu %s", request_.function_string.c_str(), static_cast<unsigned long>(length),
+                        static_cast<unsigned long>(elapsed), rate, request_.request_note.c_str()));
+  screen_.rewind_line();
+  screen_.printf(1, window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
+  screen_.printf(1, window::kActivity, "  characters/second ...... %lu\r", rate);
+
+  run_shell_command(temporary);
+  refresh_time();
+  show_status_line();
+  return {};
+}
+
+}  // namespace zym

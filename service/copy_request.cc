@@ -1,0 +1,58 @@
+// The COPY request: names shown, the copy made into a temporary beside the
+// destination, the temporary put in place of the destination, the answer.
+#include "dos/error.h"
+#include "screen/format.h"
+#include "service/display_case.h"
+#include "service/service.h"
+
+namespace zym {
+namespace {
+
+// The destination's drive, directory and base name with the extension
+// ".$$2". The base name is kept whole: the host's names are not 8.3.
+std::string copy_temporary_name(const std::string& destination) {
+  const size_t name_start = destination.find_last_of("\\/:") + 1;  // npos + 1 is 0
+  const size_t dot = destination.rfind('.');
+  const size_t base_end = (dot != std::string::npos && dot >= name_start) ? dot : destination.size();
+  return destination.substr(0, base_end) + ".$$2";
+}
+
+}  // namespace
+
+HandlerResult Service::handle_copy() {
+  if (request_.word_count < 3) {
+    screen_.printf(1, window::kActivity, "  function string incomplete\r");
+    return HandlerResult::abandoned;
+  }
+  screen_.printf(1, window::kActivity, "  function ............... %s\r", request_.function_word.c_str());
+  // Re-cased for display only: the host keeps new names as they are given,
+  // so the copy and its temporary get the names of the request.
+  std::string shown_origin = request_.origin_name;
+  std::string shown_destination = request_.destination_name;
+  screen_.printf(1, window::kActivity, "  origin filename ........ %s\r", display_case(shown_origin).c_str());
+  screen_.printf(1, window::kActivity, "  destination filename ... %s\r", display_case(shown_destination).c_str());
+  copy_slot_ = stats_slot_for(request_.origin_name);
+
+  const std::string temporary = copy_temporary_name(request_.destination_name);
+  CopyResult result = copy_file(request_.origin_name, temporary, request_.destination_name);
+  if (result.ok()) {
+    // One rename over the old destination: there is never a moment without
+    // one; the machine flushes the copy to disk first. A failure (the
+    // destination made read-only meanwhile, the temporary gone) is
+    // answered as such and the old destination stays as it was.
+    const dos::Error placed = machine_.files().replace(temporary, request_.destination_name);
+    if (placed != dos::Error::none) {
+      machine_.files().remove(temporary);
+      result = CopyResult::of(placed);
+    }
+  }
+  if (!result.ok()) {
+    screen_.printf(1, window::kActivity, "\r  %s FAIL %d\r%s\r", request_.function_word.c_str(), result.number,
+                   format("%s: %s\n", "  ", result.text.c_str()).c_str());
+  }
+  const std::string answer =
+      result.ok() ? std::string("ZYMLAN: Copy successful.") : format("%s: %s\n", "ZYMLAN", result.text.c_str());
+  return write_response(answer) ? HandlerResult::completed : HandlerResult::abandoned;
+}
+
+}  // namespace zym

@@ -1,0 +1,377 @@
+// COPY on a fresh machine: block sizes, stamps, counts and the log line,
+// every refusal leaving the destination as it was, the shell command, and
+// origins that change while they are copied.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/service_fixture.h"
+
+namespace {
+
+using test::exists;
+using test::read_file;
+
+constexpr int W_SLOT = 'W' - 'A';
+
+// Bytes that differ from block to block, so a misplaced block shows.
+std::string content(size_t size) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 7 + i / 65280) % 251);
+  return out;
+}
+
+struct timespec mtime_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+void set_mtime(const std::string& path, struct timespec at) {
+  const struct timespec times[2] = {at, at};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// File contents compared without printing megabytes on a mismatch.
+::testing::AssertionResult holds(const std::string& path, const std::string& expected) {
+  const std::string actual = read_file(path);
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
+                                       << expected.size() << "; they differ from byte " << at;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The console of a Copier: keeps the text and lets a test act when a
+// message shows, at a known point of the copy.
+class HookConsole : public zym::Console {
+ public:
+  void write(std::string_view text) override {
+    text_ += text;
+    if (on_write) on_write(text);
+  }
+  bool is_terminal() const override { return true; }
+  std::string take() { return std::exchange(text_, {}); }
+
+  std::function<void(std::string_view)> on_write;
+
+ private:
+  std::string text_;
+};
+
+// A service with a log, drive W on the scratch directory holding DL
+// (origins) and OUT (destinations), and a shell that only records.
+class Copier {
+ public:
+  Copier() {
+    test::make_dir(host("DL"));
+    test::make_dir(host("OUT"));
+    f.screen = std::make_unique<zym::Screen>(console, [this] { return f.clock->milliseconds(); });
+    f.service = std::make_unique<zym::Service>(*f.machine, *f.screen);
+    f.service->busy_wait = std::chrono::milliseconds(0);
+    f.service->run_command = [this](const std::string& command) {
+      commands.push_back(command);
+      if (on_command) on_command(command);
+      return 0;
+    };
+  }
+  void start() {
+    ASSERT_TRUE(f.start({"R:\\", "W:\\ZYM.LOG", "/V", "/T0"}));
+    console.take();
+  }
+  // Runs `act` once, when the first message holding `text` shows.
+  void when_shown(std::string text, std::function<void()> act) {
+    console.on_write = [this, text = std::move(text), act = std::move(act)](std::string_view shown) {
+      if (shown.find(text) == std::string_view::npos) return;
+      console.on_write = {};
+      act();
+    };
+  }
+  // Faults in force for the copy itself only: the request is read and the
+  // answer written as usual.
+  void fault_during_copy(std::function<void(dos::Faults&)> set) {
+    console.on_write = [this, set = std::move(set)](std::string_view shown) {
+      if (shown.find("  destination filename") != std::string_view::npos) set(f.machine->faults());
+      if (shown.find(" FAIL ") != std::string_view::npos) f.machine->faults() = dos::Faults{};
+    };
+  }
+
+  std::string host(const std::string& name) const { return f.dir / name; }
+
+  // One COPY request of line 05; the response, or "(none)".
+  std::string copy(const std::string& origin, const std::string& destination, const std::string& shell = "") {
+    f.request("LAN05.REQ", "COPY " + origin + " " + destination + "\r\n" + shell + "\r\nnote\r\n");
+    EXPECT_FALSE(f.poll().has_value());
+    output = console.take();
+    const std::string rsp = f.req + "/LAN05.RSP";
+    std::string answer = exists(rsp) ? read_file(rsp) : "(none)";
+    std::remove(rsp.c_str());
+    std::remove((f.req + "/LAN05.ACK").c_str());
+    EXPECT_FALSE(exists(f.req + "/ZYMLAN05.BSY"));  // the request completed
+    return answer;
+  }
+
+  // Names in the two directories that are copy temporaries.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> out;
+    for (const char* dir : {"DL", "OUT"})
+      for (const std::string& name : test::list_dir(host(dir)))
+        if (name.find(".$$2") != std::string::npos) out.push_back(std::string(dir) + "/" + name);
+    return out;
+  }
+
+  float total_files() { return f.service->stats().files[zym::TOTAL_SLOT]; }
+
+  HookConsole console;  // outlives the fixture's screen
+  test::ServiceFixture f;
+  std::string output;
+  std::vector<std::string> commands;
+  std::function<void(const std::string&)> on_command;
+};
+
+TEST(CopyTest, OneReadAndOneWritePerBlockAndTheOriginsStamp) {
+  struct Case { size_t size; size_t blocks; unsigned block_size; };
+  Copier c;
+  c.start();
+  float bytes = 0;
+  int files = 0;
+  for (Case k : {Case{0, 0, 0}, Case{100, 1, 100}, Case{65280, 1, 65280}, Case{65281, 2, 65280},
+                 Case{3 * 65280 + 5, 4, 65280}}) {
+    const std::string name = "F" + std::to_string(k.size) + ".ZIP";
+    test::write_file(c.host("DL/" + name), content(k.size));
+    set_mtime(c.host("DL/" + name), {1'600'000'001, 123'456'789});
+    const std::string origin = "W:\\DL\\" + name;
+    const std::string destination = "W:\\OUT\\" + name;
+
+    EXPECT_EQ(c.copy(origin, destination), "ZYMLAN: Copy successful.") << k.size;
+    const std::string copy = c.host("OUT/" + name);
+    EXPECT_TRUE(holds(copy, content(k.size))) << k.size;
+    const struct timespec stamp = mtime_of(copy);
+    EXPECT_EQ(stamp.tv_sec, 1'600'000'001);
+    EXPECT_EQ(stamp.tv_nsec, 123'456'789);
+    EXPECT_EQ(count(c.output, " bytes  "), k.blocks) << k.size;  // one progress line per block
+    EXPECT_NE(c.output.find("  file length ............ " + std::to_string(k.size) + "\r\n"), std::string::npos);
+    EXPECT_NE(c.output.find("  copy buffer size ....... " + std::to_string(k.block_size) + "\r\n"),
+              std::string::npos);
+    // The clock stands still: a copy within one second counts 1 second.
+    EXPECT_NE(c.output.find("  transfer seconds........ 1\r\n  characters/second ...... " +
+                            std::to_string(k.size) + "\r\n"),
+              std::string::npos)
+        << c.output;
+    EXPECT_TRUE(c.temporaries().empty());
+
+    ++files;
+    bytes += static_cast<float>(k.size);
+    const zym::TransferStats& s = c.f.service->stats();
+    for (int slot : {W_SLOT, zym::TOTAL_SLOT}) {
+      EXPECT_EQ(s.files[slot], static_cast<float>(files));
+      EXPECT_EQ(s.bytes[slot], bytes);
+      EXPECT_EQ(s.seconds[slot], static_cast<float>(files));
+    }
+    const std::string size = std::to_string(k.size);
+    EXPECT_NE(read_file(c.host("ZYM.LOG"))
+                  .find("05 12/22/26 09:05:07 COPY " + origin + " " + destination + " " +
+                        std::string(7 - size.size(), ' ') + size + "   1 " + std::string(6 - size.size(), ' ') +
+                        size + " note\r\n"),
+              std::string::npos)
+        << read_file(c.host("ZYM.LOG"));
+  }
+  EXPECT_TRUE(c.commands.empty());
+}
+
+TEST(CopyTest, NamesInAnyCaseWithSlashesReplaceTheDestinationInPlace) {
+  Copier c;
+  c.start();
+  test::write_file(c.host("DL/FILE.ZIP"), content(1000));
+  test::write_file(c.host("OUT/File.Zip"), "old");
+  const ino_t old_inode = [&] {
+    struct stat st {};
+    ::stat(c.host("OUT/File.Zip").c_str(), &st);
+    return st.st_ino;
+  }();
+  // A relative origin is counted under its first character, D here.
+  EXPECT_EQ(c.copy("dl/file.zip", "w:/out/FILE.ZIP"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(test::list_dir(c.host("OUT")), std::vector<std::string>{"File.Zip"});
+  EXPECT_TRUE(holds(c.host("OUT/File.Zip"), content(1000)));
+  struct stat st {};
+  ::stat(c.host("OUT/File.Zip").c_str(), &st);
+  EXPECT_NE(st.st_ino, old_inode);  // renamed over, not written into
+  EXPECT_NE(c.output.find("  origin filename ........ Dl/file.Zip\r\n"), std::string::npos) << c.output;
+  EXPECT_EQ(c.f.service->stats().files['D' - 'A'], 1.0f);
+}
+
+TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
+  struct Case {
+    const char* what;
+    std::string origin, destination;
+    int number;
+    std::string text;
+    std::function<void(Copier&)> setup;
+  };
+  const std::string text2 = "No such file or directory", text5 = "Permission denied";
+  const std::string same = "Origin and destination are the same file";
+  const Case cases[] = {
+      {"origin missing", "W:\\DL\\NONE.ZIP", "W:\\OUT\\OLD.ZIP", 2, text2, {}},
+      {"origin a directory", "W:\\DL", "W:\\OUT\\OLD.ZIP", 5, "Origin is a directory", {}},
+      {"origin a drive alone", "W:", "W:\\OUT\\OLD.ZIP", 5, "Origin is a directory", {}},
+      {"origin unreadable", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
+       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 0; }); }},
+      {"read fails in the second block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
+       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 65290; }); }},
+      {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 3, "Path not found", {}},
+      {"destination directory read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP", 5, text5,
+       [](Copier& c) { ::chmod(c.host("OUT").c_str(), 0555); }},
+      {"destination read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
+       [](Copier& c) { ::chmod(c.host("OUT/OLD.ZIP").c_str(), 0444); }},
+      {"destination a directory", "W:\\DL\\FILE.ZIP", "W:\\OUT", 5, "Destination is a directory", {}},
+      {"same file in other case and slashes", "w:/dl/file.zip", "W:\\DL\\FILE.ZIP", 5, same, {}},
+      {"same file through a hard link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
+       [](Copier& c) {
+         std::remove(c.host("OUT/OLD.ZIP").c_str());
+         ASSERT_EQ(::link(c.host("DL/FILE.ZIP").c_str(), c.host("OUT/OLD.ZIP").c_str()), 0);
+       }},
+      {"same file through a symbolic link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
+       [](Copier& c) {
+         std::remove(c.host("OUT/OLD.ZIP").c_str());
+         ASSERT_EQ(::symlink(c.host("DL/FILE.ZIP").c_str(), c.host("OUT/OLD.ZIP").c_str()), 0);
+       }},
+      {"origin named as the temporary", "W:\\DL\\FILE.$$2", "W:\\DL\\FILE.ZIP", 5,
+       "Origin or destination has the name of the copy's temporary",
+       [](Copier& c) { test::write_file(c.host("DL/FILE.$$2"), "keep"); }},
+      {"disk full in the first block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
+       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.write_budget = 1000; }); }},
+      {"disk full at a block's end", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
+       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.write_budget = 65280; }); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Copier c;
+    test::write_file(c.host("DL/FILE.ZIP"), content(70000));
+    test::write_file(c.host("OUT/OLD.ZIP"), "old");
+    if (k.setup) k.setup(c);
+    c.start();
+    std::vector<std::string> before_dl = test::list_dir(c.host("DL"));
+    std::vector<std::string> before_out = test::list_dir(c.host("OUT"));
+
+    EXPECT_EQ(c.copy(k.origin, k.destination, "SCAN %s"), "ZYMLAN: " + k.text + "\r\n");
+    EXPECT_NE(c.output.find("\r\n  COPY FAIL " + std::to_string(k.number) + "\r\n  : " + k.text + "\n\r\n"),
+              std::string::npos)
+        << c.output;
+    EXPECT_EQ(test::list_dir(c.host("DL")), before_dl);
+    EXPECT_EQ(test::list_dir(c.host("OUT")), before_out);
+    EXPECT_TRUE(holds(c.host("DL/FILE.ZIP"), content(70000)));
+    const std::string old = read_file(c.host("OUT/OLD.ZIP"));
+    EXPECT_TRUE(old == "old" || old == content(70000));  // the links show the origin
+    EXPECT_EQ(c.total_files(), 0.0f);
+    EXPECT_EQ(read_file(c.host("ZYM.LOG")).find("COPY"), std::string::npos);
+    EXPECT_TRUE(c.commands.empty());
+    ::chmod(c.host("OUT").c_str(), 0755);
+  }
+}
+
+TEST(CopyTest, AFailedReplacementIsAnsweredAndKeepsTheOldDestination) {
+  struct Case { const char* what; std::function<void(Copier&)> shell_does; std::string answer; };
+  const Case cases[] = {
+      {"the shell command took the copy away", [](Copier& c) { std::remove(c.host("OUT/OLD.$$2").c_str()); },
+       "ZYMLAN: No such file or directory\r\n"},
+      {"the destination became read-only", [](Copier& c) { ::chmod(c.host("OUT/OLD.ZIP").c_str(), 0444); },
+       "ZYMLAN: Permission denied\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Copier c;
+    c.start();
+    test::write_file(c.host("DL/FILE.ZIP"), content(500));
+    test::write_file(c.host("OUT/OLD.ZIP"), "old");
+    c.on_command = [&](const std::string&) { k.shell_does(c); };
+    EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", "SCAN %s"), k.answer);
+    EXPECT_EQ(read_file(c.host("OUT/OLD.ZIP")), "old");
+    EXPECT_TRUE(c.temporaries().empty());
+  }
+}
+
+TEST(CopyTest, WithoutTheOriginsStampTheCopyKeepsItsOwnTime) {
+  Copier c;
+  c.start();
+  test::write_file(c.host("DL/FILE.ZIP"), content(10));
+  set_mtime(c.host("DL/FILE.ZIP"), {1'000'000'000, 0});
+  c.fault_during_copy([](dos::Faults& f) { f.stamps_unreadable = true; });
+  const time_t before = ::time(nullptr);
+  EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
+  EXPECT_GE(mtime_of(c.host("OUT/NEW.ZIP")).tv_sec, before);
+}
+
+TEST(CopyTest, ShellCommandSeesTheFinishedCopyUnderItsTemporaryName) {
+  const std::string temporary = "W:\\OUT\\NEW.$$2";
+  // Padding that makes "X<pad> " + the name exactly 523 characters (and the
+  // request line "X<pad> %s" its longest, 511).
+  const std::string fits(523 - 2 - temporary.size(), 'a');
+  struct Case { std::string shell, destination, ran, shown; };
+  const Case cases[] = {
+      {"SCAN %s", "W:\\OUT\\NEW.ZIP", "SCAN " + temporary, "  shell: SCAN " + temporary + "\r\n"},
+      {"ECHO %s and %s  \r", "W:\\OUT\\NEW.ZIP", "ECHO " + temporary + " and %s", "  shell: ECHO "},
+      {"COPYDONE", "W:\\OUT\\NEW.ZIP", "COPYDONE", "  shell: COPYDONE\r\n"},
+      {" SCAN %s", "W:\\OUT\\NEW.ZIP", "", ""},
+      {"", "W:\\OUT\\NEW.ZIP", "", ""},
+      {"X" + fits + " %s", "W:\\OUT\\NEW.ZIP", "X" + fits + " " + temporary, "  shell: X"},
+      // A request line holds 511 characters: only a longer name overflows.
+      {"X" + fits + " %s", "W:\\OUT\\LONGNAME.ZIP", "",
+       "  shell: command line of 528 characters, longer than 523; not run.\r\n"},
+      {"SCAN %s", "W:\\OUT\\A>B.ZIP", "", "  shell: the name W:\\OUT\\A>B.$$2 holds < > or |; not run.\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.shell);
+    Copier c;
+    c.start();
+    test::write_file(c.host("DL/FILE.ZIP"), content(70000));
+    bool saw_copy = false;
+    c.on_command = [&](const std::string&) { saw_copy = read_file(c.host("OUT/NEW.$$2")) == content(70000); };
+    // The copy is done and answered as usual whether or not the command runs.
+    EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", k.destination, k.shell), "ZYMLAN: Copy successful.");
+    EXPECT_TRUE(c.temporaries().empty());
+    if (k.ran.empty()) {
+      EXPECT_TRUE(c.commands.empty());
+      EXPECT_EQ(c.output.find("  shell: " + k.shell.substr(0, 4)), std::string::npos);
+    } else {
+      EXPECT_EQ(c.commands, std::vector<std::string>{k.ran});
+      EXPECT_TRUE(saw_copy);
+    }
+    if (!k.shown.empty()) {
+      EXPECT_NE(c.output.find(k.shown), std::string::npos) << c.output;
+    }
+  }
+}
+
+TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
+  const size_t length = 3 * 65280 + 100;
+  struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };
+  const Case cases[] = {
+      {"grows", [](const std::string& path) { test::write_file(path, content(length) + content(65280)); }, length},
+      {"shrinks", [](const std::string& path) { ::truncate(path.c_str(), 70000); }, 70000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Copier c;
+    c.start();
+    const std::string origin = c.host("DL/FILE.ZIP");
+    test::write_file(origin, content(length));
+    c.when_shown(" bytes  ", [&] { k.change(origin); });  // after the first block
+
+    EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
+    EXPECT_TRUE(holds(c.host("OUT/NEW.ZIP"), content(length).substr(0, k.copied)));
+    EXPECT_EQ(c.f.service->stats().bytes[zym::TOTAL_SLOT], static_cast<float>(length));
+  }
+}
+
+}  // namespace

@@ -1,9 +1,14 @@
 // The real program, run as a user runs it.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "service/texts.h"
+#include "service/transfer_stats.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -106,6 +111,70 @@ TEST(ZymlanTest, StatsResetAndTheirLogLines) {
     at = log.find(event, at);
     ASSERT_NE(at, std::string::npos) << event << " in " << log;
   }
+}
+
+TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  for (const char* sub : {"req", "DL", "OUT"}) test::make_dir(dir / sub);
+  std::string big(10u << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131 + i / 65280) % 253);
+  test::write_file(dir / "DL/BIG.ZIP", big);
+  const struct timespec stamp = {1'650'000'000, 987'654'321};
+  const struct timespec times[2] = {stamp, stamp};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DL/BIG.ZIP").c_str(), times, 0), 0);
+  test::write_file(dir / "OUT/KEEP.ZIP", "keep");
+  // A stand-in interpreter: records its arguments and whether the name it
+  // was given held the whole copy.
+  test::write_file(dir / "shell", "#!/bin/sh\n{ echo \"$*\"; cmp -s \"$3\" " + dir / "DL/BIG.ZIP" +
+                                      " && echo whole; } >>" + dir / "shell.log" + "\n");
+  ASSERT_EQ(chmod((dir / "shell").c_str(), 0755), 0);
+
+  test::RunOptions o = service_options(dir, {"R:\\", "W:\\ZYMLAN.LOG", "/V", "/T1"});
+  o.env.push_back("DOS_DRIVE_W=" + dir.path());
+  o.env.push_back("COMSPEC=W:\\SHELL.COM");
+  test::Child service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  auto request = [&](const std::string& name, const std::string& content) {
+    test::write_file(req + "/" + name + ".TMP", content);
+    ASSERT_EQ(std::rename((req + "/" + name + ".TMP").c_str(), (req + "/" + name + ".REQ").c_str()), 0);
+    ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/" + name + ".RSP"); }));
+  };
+  request("LAN05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nSCAN %s\r\nten mebibytes\r\n");
+  request("LAN06", "COPY W:\\DL\\NONE.ZIP W:\\OUT\\KEEP.ZIP\r\n\r\nmissing\r\n");
+  service.send(SIGTERM);
+  std::optional<test::RunResult> r = service.wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
+
+  EXPECT_EQ(test::read_file(req + "/LAN05.RSP"), "ZYMLAN: Copy successful.");
+  EXPECT_TRUE(test::read_file(dir / "OUT/BIG.ZIP") == big);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "OUT/BIG.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, stamp.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
+  EXPECT_EQ(test::list_dir(dir / "OUT"), (std::vector<std::string>{"BIG.ZIP", "KEEP.ZIP"}));
+  EXPECT_EQ(test::read_file(dir / "shell.log"), "/c SCAN " + dir / "OUT/BIG.$$2" + "\nwhole\n");
+  EXPECT_NE(r->out.find("  shell: SCAN W:\\OUT\\BIG.$$2\r\n"), std::string::npos) << r->out;
+
+  EXPECT_EQ(test::read_file(req + "/LAN06.RSP"), "ZYMLAN: No such file or directory\r\n");
+  EXPECT_EQ(test::read_file(dir / "OUT/KEEP.ZIP"), "keep");
+  EXPECT_NE(r->out.find("\r\n  COPY FAIL 2\r\n  : No such file or directory\n\r\n"), std::string::npos);
+
+  const std::string image = test::read_file(dir / "ZYMLAN.DAT");
+  zym::TransferStats saved;
+  zym::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  for (int slot : {'W' - 'A', zym::TOTAL_SLOT}) {
+    EXPECT_EQ(saved.files[slot], 1.0f);
+    EXPECT_EQ(saved.bytes[slot], 10485760.0f);
+    EXPECT_GE(saved.seconds[slot], 1.0f);
+  }
+  const std::string log = test::read_file(dir / "ZYMLAN.LOG");
+  EXPECT_TRUE(std::regex_search(log, std::regex("\r\n05 \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                                                "COPY W:\\\\DL\\\\BIG\\.ZIP W:\\\\OUT\\\\BIG\\.ZIP "
+                                                "10485760 +\\d+ +\\d+ ten mebibytes\r\n")))
+      << log;
+  EXPECT_EQ(log.find("NONE.ZIP"), std::string::npos);  // a failed copy writes no log line
 }
 
 }  // namespace

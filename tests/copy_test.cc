@@ -134,7 +134,7 @@ class Copier {
   float total_files() { return f.service->stats().files[zym::TOTAL_SLOT]; }
 
   HookConsole console;  // outlives the fixture's screen
-  test::ServiceFixture f;
+  test::ServiceFixture f{{"DOS_DRIVE_Q=/nonexistent/zym"}};  // Q is not ready
   std::string output;
   std::vector<std::string> commands;
   std::function<void(const std::string&)> on_command;
@@ -229,6 +229,8 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
        [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 0; }); }},
       {"read fails in the second block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
        [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 65290; }); }},
+      {"origin on a drive that is not ready", "Q:\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 21, "Drive not ready", {}},
+      {"destination on no drive", "W:\\DL\\FILE.ZIP", "K:\\OLD.ZIP", 15, "Invalid drive specified", {}},
       {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 3, "Path not found", {}},
       {"destination directory read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP", 5, text5,
        [](Copier& c) { ::chmod(c.host("OUT").c_str(), 0555); }},

@@ -1,0 +1,77 @@
+// ECHO, SET, PATH, VER, REM, EXIT and PAUSE.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/shell/command_line.h"
+#include "dos/shell/internal_commands.h"
+#include "dos/shell/interpreter.h"
+#include "dos/shell/output.h"
+
+namespace dos::shell {
+
+void echo_command(Interpreter& shell, std::string_view rest, const Io& io) {
+  if (trim(rest).empty() && (rest.empty() || is_blank(rest.front()))) {
+    print(io.output, "ECHO is %s\n", shell.echo() ? "on" : "off");
+    return;
+  }
+  // The separator after ECHO is not echoed; "ECHO." prints an empty line
+  // and "ECHO.  x" keeps the blanks that a blank separator would lose.
+  const char separator = rest.front();
+  std::string_view text = rest.substr(1);
+  if (is_blank(separator)) {
+    text = skip_blanks(text);
+    if (dos_iequal(trim(text), "ON")) return shell.set_echo(true);
+    if (dos_iequal(trim(text), "OFF")) return shell.set_echo(false);
+  }
+  write_text(io.output, std::string(text) + "\n");
+}
+
+void set_command(Interpreter& shell, std::string_view rest, const Io& io) {
+  std::string_view s = skip_blanks(rest);
+  if (s.empty()) {
+    for (const std::string& entry : shell.environment()) write_text(io.output, entry + "\n");
+    return;
+  }
+  const size_t eq = s.find('=');
+  if (eq == std::string_view::npos || eq == 0) {
+    print(io.output, "%s\n", message::syntax_error);
+    return;
+  }
+  shell.set_variable(s.substr(0, eq), s.substr(eq + 1));
+}
+
+void path_command(Interpreter& shell, std::string_view rest, const Io& io) {
+  std::string_view s = trim(rest);
+  if (!s.empty() && (s.front() == '=' || s.front() == ';') && s.size() > 1) s = skip_blanks(s.substr(1));
+  if (s.empty()) {
+    std::optional<std::string> path = shell.variable("PATH");
+    if (path && !path->empty()) {
+      write_text(io.output, "PATH=" + *path + "\n");
+    } else {
+      write_text(io.output, "No Path\n");
+    }
+    return;
+  }
+  shell.set_variable("PATH", s == ";" ? std::string() : dos_upper(s));
+}
+
+void ver_command(Interpreter&, std::string_view, const Io& io) {
+  write_text(io.output, "\nDOS Version 5.00\n\n");
+}
+
+void rem_command(Interpreter&, std::string_view, const Io&) {}
+
+void exit_command(Interpreter& shell, std::string_view, const Io&) { shell.request_exit(); }
+
+void pause_command(Interpreter&, std::string_view, const Io& io) {
+  write_text(io.output, "Press any key to continue . . .");
+  if (io.input >= 0) {
+    char key = 0;
+    while (::read(io.input, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  write_text(io.output, "\n");
+}
+
+}  // namespace dos::shell

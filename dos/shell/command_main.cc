@@ -1,0 +1,83 @@
+// Z:\COMMAND.COM, the built-in command interpreter:
+//   COMMAND [/E:n] [/P] [/C line | /K line]
+// /C runs the line and exits with its errorlevel; without it, command
+// lines are read from standard input until its end or EXIT.
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <string_view>
+
+#include "dos/machine.h"
+#include "dos/shell/command_line.h"
+#include "dos/shell/interpreter.h"
+#include "dos/shell/nesting.h"
+#include "dos/shell/output.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) { g_interrupted = 1; }
+
+struct Invocation {
+  bool has_line = false;
+  bool stay = false;  // /K: read more commands after the line
+  std::string line;
+};
+
+// The command tail: switches up to /C or /K, which take the rest of it.
+Invocation parse_tail(std::string_view tail) {
+  Invocation out;
+  while (!tail.empty()) {
+    tail = dos::shell::skip_blanks(tail);
+    if (tail.size() >= 2 && tail[0] == '/' && (tail[1] == 'c' || tail[1] == 'C' || tail[1] == 'k' || tail[1] == 'K')) {
+      out.has_line = true;
+      out.stay = tail[1] == 'k' || tail[1] == 'K';
+      out.line = std::string(tail.substr(2));
+      return out;
+    }
+    size_t end = tail.find_first_of(" \t");
+    tail = end == std::string_view::npos ? std::string_view() : tail.substr(end);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+
+  dos::MachineOptions options = dos::Machine::host_options();
+  // This program lives on the built-in drive itself.
+  char exe[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    options.builtin_dir = dir.substr(0, dir.rfind('/'));
+  }
+
+  if (dos::shell::nested_interpreters() >= dos::shell::kMaxNestedInterpreters) {
+    dos::shell::write_text(STDERR_FILENO, "Command interpreters nested too deep\n");
+    return 1;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGINT, &sa, nullptr);
+
+  dos::Machine machine(std::move(options));
+  dos::shell::Interpreter shell(machine, &g_interrupted);
+  Invocation invocation = parse_tail(tail);
+  int result = 0;
+  if (invocation.has_line) result = shell.run_line(invocation.line);
+  if (!invocation.has_line || invocation.stay) result = shell.run_input(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1);
+  return result & 0xFF;
+}

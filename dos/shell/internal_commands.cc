@@ -1,0 +1,44 @@
+#include "dos/shell/internal_commands.h"
+
+#include <array>
+
+#include "dos/drives.h"
+
+namespace dos::shell {
+namespace {
+
+constexpr std::array<InternalCommand, 24> kCommands = {{
+    {"CALL", call_command},   {"CD", cd_command},       {"CHDIR", cd_command},
+    {"COPY", copy_command},   {"DEL", del_command},     {"DIR", dir_command},
+    {"ECHO", echo_command},   {"ERASE", del_command},   {"EXIT", exit_command},
+    {"GOTO", goto_command},   {"IF", if_command},       {"MD", md_command},
+    {"MKDIR", md_command},    {"PATH", path_command},   {"PAUSE", pause_command},
+    {"RD", rd_command},       {"REM", rem_command},     {"REN", ren_command},
+    {"RENAME", ren_command},  {"RMDIR", rd_command},    {"SET", set_command},
+    {"SHIFT", shift_command}, {"TYPE", type_command},   {"VER", ver_command},
+}};
+
+bool takes_dots(std::string_view name) {
+  return name == "CD" || name == "CHDIR" || name == "MD" || name == "MKDIR" || name == "RD" ||
+         name == "RMDIR";
+}
+
+}  // namespace
+
+std::optional<InternalMatch> find_internal(std::string_view word) {
+  for (const InternalCommand& c : kCommands) {
+    if (dos_iequal(word, c.name)) return InternalMatch{&c, word.size()};
+  }
+  for (const InternalCommand& c : kCommands) {
+    const size_t n = c.name.size();
+    if (word.size() <= n || !dos_iequal(word.substr(0, n), c.name)) continue;
+    const char next = word[n];
+    const bool joined = next == '\\' || next == '/' || next == '+' || next == '[' || next == ']' ||
+                        (c.name == "ECHO" && (next == '.' || next == ':')) ||
+                        (takes_dots(c.name) && next == '.' && n + 1 < word.size() && word[n + 1] == '.');
+    if (joined) return InternalMatch{&c, n};
+  }
+  return std::nullopt;
+}
+
+}  // namespace dos::shell

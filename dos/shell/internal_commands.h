@@ -1,0 +1,50 @@
+// The interpreter's internal commands, looked up in one table.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace dos::shell {
+
+class Interpreter;
+struct Io;
+
+// `rest` is the command's text after its name, separator included.
+using CommandFunction = void (*)(Interpreter& shell, std::string_view rest, const Io& io);
+
+struct InternalCommand {
+  std::string_view name;
+  CommandFunction run;
+};
+
+struct InternalMatch {
+  const InternalCommand* command;
+  size_t length;  // of the program word that the name takes
+};
+
+// The internal command a program word names: the name itself, or the name
+// run together with what follows, as "CD..", "CD\", "DIR/W" and "ECHO.".
+std::optional<InternalMatch> find_internal(std::string_view word);
+
+// Each in its own file by concern.
+void echo_command(Interpreter& shell, std::string_view rest, const Io& io);
+void set_command(Interpreter& shell, std::string_view rest, const Io& io);
+void path_command(Interpreter& shell, std::string_view rest, const Io& io);
+void ver_command(Interpreter& shell, std::string_view rest, const Io& io);
+void rem_command(Interpreter& shell, std::string_view rest, const Io& io);
+void exit_command(Interpreter& shell, std::string_view rest, const Io& io);
+void pause_command(Interpreter& shell, std::string_view rest, const Io& io);
+void cd_command(Interpreter& shell, std::string_view rest, const Io& io);
+void md_command(Interpreter& shell, std::string_view rest, const Io& io);
+void rd_command(Interpreter& shell, std::string_view rest, const Io& io);
+void dir_command(Interpreter& shell, std::string_view rest, const Io& io);
+void type_command(Interpreter& shell, std::string_view rest, const Io& io);
+void copy_command(Interpreter& shell, std::string_view rest, const Io& io);
+void del_command(Interpreter& shell, std::string_view rest, const Io& io);
+void ren_command(Interpreter& shell, std::string_view rest, const Io& io);
+void if_command(Interpreter& shell, std::string_view rest, const Io& io);
+void goto_command(Interpreter& shell, std::string_view rest, const Io& io);
+void call_command(Interpreter& shell, std::string_view rest, const Io& io);
+void shift_command(Interpreter& shell, std::string_view rest, const Io& io);
+
+}  // namespace dos::shell

@@ -1,0 +1,512 @@
+#include "dos/shell/interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "dos/process.h"
+#include "dos/shell/command_line.h"
+#include "dos/shell/dos_text.h"
+#include "dos/shell/internal_commands.h"
+#include "dos/shell/names.h"
+#include "dos/shell/output.h"
+#include "dos/shell/program_search.h"
+
+namespace dos::shell {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+// DOS devices reachable by name in any directory and with any extension.
+enum class Device { none, nul, con, other };
+
+Device device_of(std::string_view path) {
+  std::string base = dos_upper(split_path(path).name);
+  base = base.substr(0, base.find('.'));
+  if (base == "NUL") return Device::nul;
+  if (base == "CON") return Device::con;
+  static constexpr std::array<std::string_view, 10> kOthers = {"PRN",  "AUX",  "LPT1", "LPT2", "LPT3",
+                                                               "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
+  for (std::string_view d : kOthers)
+    if (base == d) return Device::other;
+  return Device::none;
+}
+
+// A descriptor of ours, closed at the end of the scope.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The temporary file between the two sides of a '|'.
+class PipeFile {
+ public:
+  explicit PipeFile(const std::string& dir) {
+    path_ = dir + "/zympipeXXXXXX";
+    fd_ = Descriptor(::mkostemp(path_.data(), O_CLOEXEC));
+    if (fd_.get() < 0) path_.clear();
+  }
+  ~PipeFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PipeFile(const PipeFile&) = delete;
+  PipeFile& operator=(const PipeFile&) = delete;
+  bool ok() const { return fd_.get() >= 0; }
+  int fd() const { return fd_.get(); }
+  Descriptor reopen() const { return Descriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)); }
+
+ private:
+  std::string path_;
+  Descriptor fd_;
+};
+
+// ">>" continues a DOS text file in front of its end-of-file mark.
+void drop_trailing_ctrl_z(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+  char last = 0;
+  if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ) {
+    if (::ftruncate(fd, st.st_size - 1) != 0) return;
+  }
+}
+
+// Copies a host program's output into the redirection file as DOS text.
+void pump_as_dos_text(int from, int to) {
+  DosTextEncoder encoder;
+  std::array<char, 65536> buffer{};
+  std::string out;
+  for (;;) {
+    ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.clear();
+    encoder.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), out);
+    write_bytes(to, out);
+  }
+  out.clear();
+  encoder.finish(out);
+  write_bytes(to, out);
+}
+
+std::vector<std::string> read_batch_lines(const std::string& host_path) {
+  std::vector<std::string> lines;
+  Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return lines;
+  std::string text;
+  std::array<char, 8192> buffer{};
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer.data(), static_cast<size_t>(n));
+  }
+  text = text.substr(0, text.find(kCtrlZ));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+Interpreter::Interpreter(Machine& machine, volatile std::sig_atomic_t* interrupted)
+    : machine_(machine), env_(dos_environment(machine)), interrupted_(interrupted) {}
+
+std::optional<std::string> Interpreter::variable(std::string_view name) const {
+  return find_variable(env_, name);
+}
+
+void Interpreter::set_variable(std::string_view name, std::string_view value) {
+  const std::string key = dos_upper(name);
+  std::erase_if(env_, [&key](const std::string& entry) {
+    return dos_iequal(std::string_view(entry).substr(0, entry.find('=')), key);
+  });
+  if (!value.empty()) env_.push_back(key + "=" + std::string(value));
+}
+
+void Interpreter::request_exit() {
+  exit_requested_ = true;
+  stop_batches_ = true;
+}
+
+std::string Interpreter::prompt() const {
+  const Drives& drives = machine_.drives();
+  const char drive = drives.current_drive();
+  Result<std::string> cwd = drives.current_directory(drive);
+  if (!cwd.ok()) return std::string{drive, '>'};
+  return std::string{drive, ':', '\\'} + *cwd + ">";
+}
+
+int Interpreter::run_line(std::string_view line) {
+  execute_line(line, Io{}, false);
+  return errorlevel_;
+}
+
+int Interpreter::run_input(int fd, bool prompt) {
+  std::string pending;
+  std::array<char, 4096> buffer{};
+  bool ended = false;
+  while (!exit_requested_) {
+    if (prompt) write_text(STDOUT_FILENO, "\n" + this->prompt());
+    size_t eol;
+    while ((eol = pending.find('\n')) == std::string::npos && !ended) {
+      ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      pending.append(buffer.data(), static_cast<size_t>(n));
+    }
+    if (eol == std::string::npos && pending.empty()) break;
+    std::string line = pending.substr(0, eol);
+    pending.erase(0, eol == std::string::npos ? std::string::npos : eol + 1);
+    execute_line(line, Io{}, false);
+    if (interrupted_) *interrupted_ = 0;
+  }
+  if (prompt) write_text(STDOUT_FILENO, "\n");
+  return errorlevel_;
+}
+
+void Interpreter::execute_line(std::string_view line, const Io& io, bool from_batch) {
+  std::string text = from_batch && batch() ? expand_batch_line(line, *batch(), *this) : std::string(line);
+  std::string_view s = trim(text);
+  bool quiet = false;
+  while (!s.empty() && s.front() == '@') {
+    quiet = true;
+    s = skip_blanks(s.substr(1));
+  }
+  if (s.empty() || s.front() == ':') return;  // nothing, or a label
+  if (from_batch && echo_ && !quiet) write_text(io.output, "\n" + prompt() + std::string(s) + "\n");
+  run_pipeline(s, io);
+}
+
+void Interpreter::run_pipeline(std::string_view line, const Io& io) {
+  std::optional<std::vector<SimpleCommand>> commands = parse_pipeline(line);
+  if (!commands) {
+    print(io.error, "%s\n", message::syntax_error);
+    return;
+  }
+  if (commands->size() == 1) {
+    run_redirected(commands->front(), io);
+    return;
+  }
+  // As DOS does it: each side runs to its end with its output in a
+  // temporary file, which the next side then reads.
+  std::string temp_dir = "/tmp";
+  for (const char* name : {"TEMP", "TMP"}) {
+    std::optional<std::string> value = variable(name);
+    if (!value) continue;
+    Result<HostPath> host = machine_.drives().resolve(trim(*value));
+    if (host.ok() && host->exists) {
+      temp_dir = host->path;
+      break;
+    }
+  }
+  std::unique_ptr<PipeFile> previous;
+  for (size_t k = 0; k < commands->size() && !exit_requested_; ++k) {
+    Io step = io;
+    Descriptor input;
+    if (previous) {
+      input = previous->reopen();
+      step.input = input.get();
+    }
+    std::unique_ptr<PipeFile> next;
+    if (k + 1 < commands->size()) {
+      next = std::make_unique<PipeFile>(temp_dir);
+      if (!next->ok()) {
+        print(io.error, "%s\n", message::access_denied);
+        return;
+      }
+      step.output = next->fd();
+      step.output_to_file = true;
+    }
+    run_redirected((*commands)[k], step);
+    previous = std::move(next);
+  }
+}
+
+void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
+  Io step = io;
+  const char drive = machine_.drives().current_drive();
+  Descriptor device_in;
+  File file_in;
+  const std::string& in_name = command.redirection.input;
+  if (!in_name.empty()) {
+    Device d = device_of(in_name);
+    if (d == Device::nul) {
+      device_in = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      step.input = device_in.get();
+    } else if (d == Device::con) {
+      step.input = -1;
+    } else if (d == Device::other) {
+      print(io.error, "%s\n", message::access_denied);
+      return;
+    } else {
+      Result<File> f = machine_.files().open(in_name, OpenMode{});
+      if (!f.ok()) {
+        print_error(io.error, f.error(), in_name, drive);
+        return;
+      }
+      file_in = std::move(*f);
+      step.input = file_in.fd();
+    }
+  }
+  Descriptor device_out;
+  File file_out;
+  const std::string& out_name = command.redirection.output;
+  if (!out_name.empty()) {
+    Device d = device_of(out_name);
+    if (d == Device::nul) {
+      device_out = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+      step.output = device_out.get();
+      step.output_to_file = false;
+    } else if (d == Device::con) {
+      step.output = STDOUT_FILENO;
+      step.output_to_file = false;
+    } else if (d == Device::other) {
+      print(io.error, "%s\n", message::access_denied);
+      return;
+    } else {
+      const bool append = command.redirection.append;
+      Result<File> f = machine_.files().open(
+          out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
+      if (!f.ok()) {
+        print_error(io.error, f.error(), out_name, drive);
+        return;
+      }
+      file_out = std::move(*f);
+      if (append) drop_trailing_ctrl_z(file_out.fd());
+      step.output = file_out.fd();
+      step.output_to_file = true;
+    }
+  }
+  execute(command.text, step);
+}
+
+void Interpreter::execute(std::string_view text, const Io& io, bool call) {
+  if (exit_requested_) return;
+  CommandWords words = split_command(text);
+  if (words.word.empty()) return;
+  if (words.word.size() == 2 && words.word[1] == ':' && trim(words.rest).empty()) {
+    change_drive(words.word[0], io);
+    return;
+  }
+  if (std::optional<InternalMatch> internal = find_internal(words.word)) {
+    internal->command->run(*this, text.substr(words.start + internal->length), io);
+    return;
+  }
+  run_external(words.word, words.rest, io, call);
+}
+
+void Interpreter::change_drive(char letter, const Io& io) {
+  Drives& drives = machine_.drives();
+  if (!drives.is_mapped(letter)) {
+    print(io.output, "%s\n", message::invalid_drive);
+    return;
+  }
+  Result<std::string> cwd = drives.current_directory(letter);
+  if (!cwd.ok()) {
+    print_error(io.output, cwd.error(), std::string{letter, ':'}, drives.current_drive());
+    return;
+  }
+  drives.set_current_drive(letter);
+}
+
+void Interpreter::run_external(std::string_view word, std::string_view tail, const Io& io, bool call) {
+  Result<FoundProgram> found = find_external(machine_, variable("PATH").value_or(""), word);
+  if (!found.ok()) {
+    print(io.error, "%s\n", message::bad_command);
+    errorlevel_ = 1;
+    return;
+  }
+  if (found->batch) {
+    run_batch_file(found->host_path, word, tail, io, call);
+  } else {
+    run_program(found->host_path, tail, io);
+  }
+}
+
+void Interpreter::run_program(const std::string& host_path, std::string_view tail, const Io& io) {
+  ChildHandles handles{io.input, io.output, -1};
+  const bool convert = io.output_to_file && !is_builtin_program(machine_, host_path);
+  Descriptor read_end;
+  Descriptor write_end;
+  if (convert) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      read_end = Descriptor(fds[0]);
+      write_end = Descriptor(fds[1]);
+      handles.output = fds[1];
+    }
+  }
+  Result<Child> child = spawn(machine_, host_path, tail, handles, env_);
+  write_end.reset();  // the child holds the only writer now
+  if (!child.ok()) {
+    print(io.error, "%s\n", child.error() == Error::access_denied ? message::access_denied
+                                                                   : message::bad_command);
+    errorlevel_ = 1;
+    return;
+  }
+  if (read_end.get() >= 0) pump_as_dos_text(read_end.get(), io.output);
+  Result<ReturnCode> rc = child->wait();
+  if (!rc.ok()) return;
+  if (rc->termination == ReturnCode::Termination::normal) {
+    errorlevel_ = rc->exit_code;
+    return;
+  }
+  errorlevel_ = 255;
+  if (rc->termination == ReturnCode::Termination::ctrl_c && batch()) {
+    write_text(io.error, "^C\n");
+    end_batches();
+  }
+}
+
+int Interpreter::depth() const {
+  int out = 0;
+  for (const BatchFrame& f : batches_) out += 1 + f.chained;
+  return out;
+}
+
+void Interpreter::run_batch_file(const std::string& host_path, std::string_view word,
+                                 std::string_view tail, const Io& io, bool call) {
+  if (depth() >= kMaxBatchDepth) {
+    print(io.error, "%s\n", message::batch_too_deep);
+    end_batches();
+    errorlevel_ = 1;
+    return;
+  }
+  BatchFrame frame;
+  frame.parameters.emplace_back(word);
+  for (std::string& p : split_batch_parameters(tail)) frame.parameters.push_back(std::move(p));
+  frame.lines = read_batch_lines(host_path);
+  if (!call && !batches_.empty()) {
+    // Without CALL the new batch file takes the place of the running one.
+    frame.chained = batches_.back().chained + 1;
+    batches_.back() = std::move(frame);
+    return;
+  }
+  batches_.push_back(std::move(frame));
+  run_batch(io);
+  batches_.pop_back();
+  if (batches_.empty()) {
+    stop_batches_ = false;
+    if (interrupted_) *interrupted_ = 0;
+  }
+}
+
+void Interpreter::run_batch(const Io& io) {
+  const size_t level = batches_.size() - 1;
+  while (!stop_batches_ && !exit_requested_) {
+    if (batches_[level].next >= batches_[level].lines.size()) break;
+    if (interrupted_ && *interrupted_) {
+      write_text(io.error, "^C\n");
+      end_batches();
+      break;
+    }
+    std::string line = batches_[level].lines[batches_[level].next++];
+    execute_line(line, io, true);
+  }
+}
+
+void Interpreter::go_to(std::string_view label, const Io& io) {
+  BatchFrame* frame = batch();
+  if (!frame) return;
+  std::string_view want = trim(label);
+  if (!want.empty() && want.front() == ':') want.remove_prefix(1);
+  want = want.substr(0, want.find_first_of(" \t"));
+  if (!want.empty()) {
+    for (size_t i = 0; i < frame->lines.size(); ++i) {
+      std::string_view line = skip_blanks(frame->lines[i]);
+      if (line.empty() || line.front() != ':') continue;
+      std::string_view name = line.substr(1);
+      name = name.substr(0, name.find_first_of(" \t"));
+      // Only the first eight characters of a label count.
+      if (dos_iequal(name.substr(0, 8), want.substr(0, 8))) {
+        frame->next = i + 1;
+        return;
+      }
+    }
+  }
+  print(io.error, "%s\n", message::label_not_found);
+  end_batches();
+}
+
+std::string expand_batch_line(std::string_view line, const BatchFrame& frame,
+                              const Interpreter& interpreter) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '%') {
+      out += line[i];
+      continue;
+    }
+    if (i + 1 == line.size()) break;  // a lone % at the end is dropped
+    const char c = line[i + 1];
+    if (c == '%') {
+      out += '%';
+      ++i;
+    } else if (c >= '0' && c <= '9') {
+      size_t n = frame.shift + static_cast<size_t>(c - '0');
+      if (n < frame.parameters.size()) out += frame.parameters[n];
+      ++i;
+    } else {
+      size_t close = line.find('%', i + 1);
+      if (close == std::string_view::npos) continue;  // a lone % is dropped
+      std::string_view name = line.substr(i + 1, close - i - 1);
+      if (std::optional<std::string> value = interpreter.variable(dos_upper(name))) out += *value;
+      i = close;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> split_batch_parameters(std::string_view tail) {
+  auto separates = [](char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; };
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && separates(tail[i])) ++i;
+    if (i == tail.size()) break;
+    std::string p;
+    bool quoted = false;
+    for (; i < tail.size() && (quoted || !separates(tail[i])); ++i) {
+      if (tail[i] == '"') quoted = !quoted;
+      p += tail[i];
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+}  // namespace dos::shell

@@ -1,0 +1,103 @@
+// The built-in command interpreter: runs DOS command lines and batch files
+// on a DOS machine. Host programs get an argument vector; no line is ever
+// handed to a host shell.
+#pragma once
+
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/machine.h"
+
+namespace dos::shell {
+
+// Where one command's standard handles go.
+struct Io {
+  int input = -1;  // -1: not redirected (a host program gets end-of-file)
+  int output = STDOUT_FILENO;
+  int error = STDERR_FILENO;
+  // Output redirected by this interpreter into a file: a host program's
+  // output on its way there is made DOS text.
+  bool output_to_file = false;
+};
+
+// One running batch file.
+struct BatchFrame {
+  std::vector<std::string> parameters;  // %0 (the name as typed) and the rest
+  size_t shift = 0;
+  std::vector<std::string> lines;
+  size_t next = 0;
+  int chained = 0;  // batch files started from this level without CALL
+};
+
+class Interpreter {
+ public:
+  // Batch levels (CALL nesting plus starts without CALL) allowed at once.
+  static constexpr int kMaxBatchDepth = 16;
+
+  // `interrupted`, when given, is set by the host's SIGINT: the running
+  // batch file stops at its next line.
+  explicit Interpreter(Machine& machine, volatile std::sig_atomic_t* interrupted = nullptr);
+
+  // Runs one command line, as for /C. The result is the errorlevel.
+  int run_line(std::string_view line);
+  // Reads command lines from `fd` until its end or EXIT, with a prompt
+  // before each when `prompt` is set. The result is the errorlevel.
+  int run_input(int fd, bool prompt);
+
+  // For the internal commands.
+  Machine& machine() { return machine_; }
+  std::vector<std::string>& environment() { return env_; }
+  std::optional<std::string> variable(std::string_view name) const;
+  // An empty value removes the variable.
+  void set_variable(std::string_view name, std::string_view value);
+  bool echo() const { return echo_; }
+  void set_echo(bool on) { echo_ = on; }
+  int errorlevel() const { return errorlevel_; }
+  void request_exit();
+  std::string prompt() const;
+
+  // Runs one command without redirections of its own (IF, CALL).
+  void execute(std::string_view text, const Io& io, bool call = false);
+
+  BatchFrame* batch() { return batches_.empty() ? nullptr : &batches_.back(); }
+  // GOTO: continues the batch after the label, or ends all batch files
+  // with "Label not found".
+  void go_to(std::string_view label, const Io& io);
+
+ private:
+  void execute_line(std::string_view line, const Io& io, bool from_batch);
+  void run_pipeline(std::string_view line, const Io& io);
+  void run_redirected(const struct SimpleCommand& command, const Io& io);
+  void run_external(std::string_view word, std::string_view tail, const Io& io, bool call);
+  void run_program(const std::string& host_path, std::string_view tail, const Io& io);
+  void run_batch_file(const std::string& host_path, std::string_view word, std::string_view tail,
+                      const Io& io, bool call);
+  void run_batch(const Io& io);
+  void change_drive(char letter, const Io& io);
+  void end_batches() { stop_batches_ = true; }
+  int depth() const;
+
+  Machine& machine_;
+  std::vector<std::string> env_;
+  volatile std::sig_atomic_t* interrupted_;
+  bool echo_ = true;
+  int errorlevel_ = 0;
+  bool exit_requested_ = false;
+  bool stop_batches_ = false;
+  std::vector<BatchFrame> batches_;
+};
+
+// Batch parameters and variables in one line: %0-%9, %NAME%, %% for %.
+std::string expand_batch_line(std::string_view line, const BatchFrame& frame,
+                              const Interpreter& interpreter);
+
+// Splits batch parameters as DOS does: blanks, tabs, ',', ';' and '='
+// separate; double-quoted text stays one parameter, quotes included.
+std::vector<std::string> split_batch_parameters(std::string_view tail);
+
+}  // namespace dos::shell

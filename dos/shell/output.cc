@@ -1,0 +1,64 @@
+#include "dos/shell/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "dos/drives.h"
+
+namespace dos::shell {
+
+void write_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a full disk or a closed reader: the output is lost, as in DOS
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void write_text(int fd, std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  write_bytes(fd, out);
+}
+
+void print(int fd, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(static_cast<size_t>(n));
+    write_text(fd, text);
+  }
+  va_end(again);
+}
+
+void print_error(int fd, Error error, std::string_view path, char current_drive) {
+  switch (error) {
+    case Error::invalid_drive: print(fd, "%s\n", message::invalid_drive); return;
+    case Error::path_not_found: print(fd, "%s\n", message::path_not_found); return;
+    case Error::file_not_found: print(fd, "%s\n", message::file_not_found); return;
+    case Error::not_ready: {
+      char drive = path.size() >= 2 && path[1] == ':' ? dos_upper(path[0]) : current_drive;
+      print(fd, "Not ready reading drive %c\n", drive);
+      return;
+    }
+    case Error::no_space: print(fd, "%s\n", message::disk_full); return;
+    default: print(fd, "%s\n", message::access_denied); return;
+  }
+}
+
+}  // namespace dos::shell

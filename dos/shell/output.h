@@ -1,0 +1,42 @@
+// Writing the interpreter's own output: DOS text, CR LF at every line end.
+#pragma once
+
+#include <string_view>
+
+#include "dos/error.h"
+
+namespace dos::shell {
+
+// Writes `text` to the descriptor with each LF written as CR LF.
+void write_text(int fd, std::string_view text);
+// Writes bytes as they are.
+void write_bytes(int fd, std::string_view bytes);
+// printf into write_text.
+[[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
+
+// Messages as DOS users know them.
+namespace message {
+constexpr const char* bad_command = "Bad command or file name";
+constexpr const char* file_not_found = "File not found";
+constexpr const char* path_not_found = "Path not found";
+constexpr const char* invalid_drive = "Invalid drive specification";
+constexpr const char* access_denied = "Access denied";
+constexpr const char* duplicate_or_missing = "Duplicate file name or file not found";
+constexpr const char* parameter_missing = "Required parameter missing";
+constexpr const char* invalid_directory = "Invalid directory";
+constexpr const char* cannot_make_directory = "Unable to create directory";
+constexpr const char* cannot_remove_directory = "Invalid path, not directory,\nor directory not empty";
+constexpr const char* syntax_error = "Syntax error";
+constexpr const char* label_not_found = "Label not found";
+constexpr const char* batch_too_deep = "Batch file nesting too deep";
+constexpr const char* disk_full = "Insufficient disk space";
+constexpr const char* copied_onto_itself = "File cannot be copied onto itself";
+constexpr const char* invalid_parameter = "Invalid parameter";
+constexpr const char* too_many_parameters = "Too many parameters";
+}  // namespace message
+
+// The message for a failed file service on `path` (its drive names a drive
+// that is not ready).
+void print_error(int fd, Error error, std::string_view path, char current_drive);
+
+}  // namespace dos::shell

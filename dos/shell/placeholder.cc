@@ -1,2 +1,0 @@
-// Placeholder until the first real source of this library lands.
-namespace zym_shell_placeholder { int unused = 0; }

@@ -2,7 +2,6 @@
 //   COMMAND [/E:n] [/P] [/C line | /K line]
 // /C runs the line and exits with its errorlevel; without it, command
 // lines are read from standard input until its end or EXIT.
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,12 +55,12 @@ int main(int argc, char** argv) {
 
   dos::MachineOptions options = dos::Machine::host_options();
   // This program lives on the built-in drive itself.
-  char exe[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    options.builtin_dir = dir.substr(0, dir.rfind('/'));
-  }
+  if (!options.program_host_path.empty())
+    options.builtin_dir = options.program_host_path.substr(0, options.program_host_path.rfind('/'));
+  // The interpreter reads no keys: it leaves the terminal's modes and the
+  // signals to its own handler below.
+  options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
+  options.raw_terminal = false;
 
   if (dos::shell::nested_interpreters() >= dos::shell::kMaxNestedInterpreters) {
     dos::shell::write_text(STDERR_FILENO, "Command interpreters nested too deep\n");

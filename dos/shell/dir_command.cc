@@ -133,10 +133,10 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
         column = 0;
       }
     } else if (is_dir) {
-      print(io.output, "%-8s %-3s <DIR>     %s %s\n", base.c_str(), ext.c_str(), date_text(r.date).c_str(),
+      print(io.output, "%-8s %-3s <DIR>     %s  %s\n", base.c_str(), ext.c_str(), date_text(r.date).c_str(),
             time_text(r.time).c_str());
     } else {
-      print(io.output, "%-8s %-3s%10u %s %s\n", base.c_str(), ext.c_str(), r.size, date_text(r.date).c_str(),
+      print(io.output, "%-8s %-3s%10u %s  %s\n", base.c_str(), ext.c_str(), r.size, date_text(r.date).c_str(),
             time_text(r.time).c_str());
     }
   } while (search->next());

@@ -141,7 +141,13 @@ std::vector<std::string> read_batch_lines(const std::string& host_path) {
 }  // namespace
 
 Interpreter::Interpreter(Machine& machine, volatile std::sig_atomic_t* interrupted)
-    : machine_(machine), env_(dos_environment(machine)), interrupted_(interrupted) {}
+    : machine_(machine), env_(dos_environment(machine)), interrupted_(interrupted) {
+  // Started with its output in a file (COMMAND /C from a batch file whose
+  // output a parent redirected): host programs' output is made DOS text
+  // here as well.
+  struct stat st {};
+  console_.output_to_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 std::optional<std::string> Interpreter::variable(std::string_view name) const {
   return find_variable(env_, name);
@@ -169,7 +175,7 @@ std::string Interpreter::prompt() const {
 }
 
 int Interpreter::run_line(std::string_view line) {
-  execute_line(line, Io{}, false);
+  execute_line(line, console_, false);
   return errorlevel_;
 }
 
@@ -192,7 +198,7 @@ int Interpreter::run_input(int fd, bool prompt) {
     if (eol == std::string::npos && pending.empty()) break;
     std::string line = pending.substr(0, eol);
     pending.erase(0, eol == std::string::npos ? std::string::npos : eol + 1);
-    execute_line(line, Io{}, false);
+    execute_line(line, console_, false);
     if (interrupted_) *interrupted_ = 0;
   }
   if (prompt) write_text(STDOUT_FILENO, "\n");

@@ -83,6 +83,7 @@ class Interpreter {
   int depth() const;
 
   Machine& machine_;
+  Io console_;  // the interpreter's own standard handles
   std::vector<std::string> env_;
   volatile std::sig_atomic_t* interrupted_;
   bool echo_ = true;

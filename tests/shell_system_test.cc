@@ -1,0 +1,88 @@
+// The built-in interpreter end to end: dos::system() starts the real
+// Z:\COMMAND.COM, as the service's commands do.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <regex>
+
+#include "dos/process.h"
+#include "tests/support/shell_machine.h"
+
+namespace {
+
+// Sets a host file's modification time to a UTC date and time.
+void stamp(const std::string& path, int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  const struct timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+class ShellSystemTest : public ::testing::Test {
+ protected:
+  test::ShellMachine m_;
+};
+
+TEST_F(ShellSystemTest, EchoOfAnUnknownArchiveGoesIntoTheResponseTemporary) {
+  test::make_dir(m_.host("REQ"));
+  EXPECT_EQ(dos::system(m_.machine(), "echo Unknown archive type - D:\\DL\\FILE.XYZ >C:\\REQ\\LAN05.$$3"), 0);
+  // The blank before '>' belongs to the echoed text, as in DOS.
+  EXPECT_EQ(m_.read("REQ/LAN05.$$3"), "Unknown archive type - D:\\DL\\FILE.XYZ \r\n");
+}
+
+TEST_F(ShellSystemTest, DirGivesTheDosListing) {
+  m_.file("DDRIVE/DL/FILE.ZIP", std::string(1234, 'z'));
+  m_.file("DDRIVE/DL/readme", "hello");
+  m_.file("DDRIVE/DL/a long name.txt");  // not an 8.3 name: not listed
+  test::make_dir(m_.host("DDRIVE/DL/OLD"));
+  stamp(m_.host("DDRIVE/DL/FILE.ZIP"), 1994, 3, 10, 18, 22);
+  stamp(m_.host("DDRIVE/DL/readme"), 2001, 12, 1, 0, 5);
+  stamp(m_.host("DDRIVE/DL/OLD"), 1999, 7, 4, 12, 0);
+  stamp(m_.host("DDRIVE/DL"), 2024, 1, 31, 9, 41);
+  stamp(m_.host("DDRIVE"), 2024, 1, 31, 9, 40);
+
+  EXPECT_EQ(dos::system(m_.machine(), "DIR D:\\DL >C:\\LIST.TXT"), 0);
+  const std::string listing = m_.read("LIST.TXT");
+  const std::string head =
+      "\r\n"
+      " Volume in drive D has no label\r\n"
+      " Directory of D:\\DL\r\n"
+      "\r\n"
+      ".            <DIR>     01-31-24   9:41a\r\n"
+      "..           <DIR>     01-31-24   9:40a\r\n"
+      "FILE     ZIP      1234 03-10-94   6:22p\r\n"
+      "OLD          <DIR>     07-04-99  12:00p\r\n"
+      "README               5 12-01-01  12:05a\r\n"
+      "        5 file(s)       1239 bytes\r\n";
+  ASSERT_EQ(listing.substr(0, head.size()), head);
+  // The free space, right-aligned under the byte count.
+  const std::string last = listing.substr(head.size());
+  EXPECT_TRUE(std::regex_match(last, std::regex(" +[0-9]+ bytes free\r\n"))) << last;
+  EXPECT_EQ(last.find(" bytes"), 28u) << last;
+}
+
+TEST_F(ShellSystemTest, HostProgramAlongPathGetsTheHostPathOfADosPath) {
+  m_.file("DDRIVE/DL/FILE.ZIP");
+  EXPECT_EQ(dos::system(m_.machine(), "argv_dump D:\\DL\\FILE.ZIP /v >C:\\OUT.TXT"), 0);
+  EXPECT_EQ(m_.read("OUT.TXT"), "cwd=" + m_.host("WORK") + "\r\narg=" + m_.host("DDRIVE/DL/FILE.ZIP") +
+                                    "\r\narg=/v\r\n");
+}
+
+TEST_F(ShellSystemTest, ComspecWithOptionsStillRunsTheLine) {
+  m_.restart({"COMSPEC=Z:\\COMMAND.COM /E:1024 /P"});
+  EXPECT_EQ(dos::system(m_.machine(), "echo with options >C:\\OUT.TXT"), 0);
+  EXPECT_EQ(m_.read("OUT.TXT"), "with options \r\n");
+}
+
+TEST_F(ShellSystemTest, ErrorlevelIsTheResult) {
+  m_.restart({"ARGV_DUMP_EXIT=7"});
+  EXPECT_EQ(dos::system(m_.machine(), "argv_dump >NUL"), 7);
+}
+
+}  // namespace

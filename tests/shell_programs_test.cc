@@ -1,0 +1,165 @@
+// External programs through the built-in interpreter: how they are found,
+// what reaches them, and what a failed start says.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/shell_machine.h"
+
+namespace {
+
+constexpr std::string_view kBadCommand = "Bad command or file name\r\n";
+
+class ShellProgramsTest : public ::testing::Test {
+ protected:
+  // What argv_dump writes, as DOS text, for these arguments.
+  std::string dump(std::initializer_list<std::string> args) const {
+    std::string out = "cwd=" + m_.host("WORK") + "\r\n";
+    for (const std::string& a : args) out += "arg=" + a + "\r\n";
+    return out;
+  }
+
+  test::ShellMachine m_;
+};
+
+TEST_F(ShellProgramsTest, HostShellCharactersReachTheProgramLiterally) {
+  m_.program("BIN/gotcha", "echo GOTCHA; touch " + m_.host("ran"));
+  struct Case {
+    std::string line;
+    std::initializer_list<std::string> args;
+  };
+  const Case cases[] = {
+      {"argv_dump a;gotcha", {"a;gotcha"}},
+      {"argv_dump ; gotcha", {";", "gotcha"}},
+      {"argv_dump;gotcha", {";gotcha"}},
+      {"argv_dump && gotcha", {"&&", "gotcha"}},
+      {"argv_dump $(gotcha) ${HOME}", {"$(gotcha)", "${HOME}"}},
+      {"argv_dump `gotcha`", {"`gotcha`"}},
+      {"argv_dump * *.* ~", {"*", "*.*", "~"}},
+      {"argv_dump 'a b' \"c d\" e\\f", {"'a", "b'", "c d", "e\\f"}},
+      {"argv_dump & gotcha", {"&", "gotcha"}},
+  };
+  for (const Case& c : cases) {
+    test::ShellOutput r = m_.run(c.line);
+    EXPECT_EQ(r.out, dump(c.args)) << c.line;
+    EXPECT_EQ(r.err, "") << c.line;
+  }
+  EXPECT_FALSE(test::exists(m_.host("ran")));
+}
+
+TEST_F(ShellProgramsTest, ProgramWordsThatNameNoProgram) {
+  m_.program("BIN/gotcha", "touch " + m_.host("ran"));
+  m_.file("WORK/DATA.TXT");
+  m_.file("BIN/plain");  // a bare name must be executable to count
+  test::make_dir(m_.host("BIN/tooldir"));
+  test::make_dir(m_.host("BIN/DIRPROG.EXE"));
+  const std::string words[] = {
+      "got*",   "gotch?",  "g*.*",       "$(gotcha)", "`gotcha`", "\"\"", "\"gotcha\"",
+      "NOSUCH", "DATA.TXT", "gotcha.txt", "plain",     "tooldir",  "dirprog",
+      "DIRPROG.EXE", "C:\\NODIR\\gotcha", "Q:\\gotcha", "C:\\BIN\\",
+  };
+  for (const std::string& word : words) {
+    test::ShellOutput r = m_.run(word + " arg");
+    EXPECT_EQ(r.err, kBadCommand) << word;
+    EXPECT_EQ(r.out, "") << word;
+    EXPECT_EQ(r.errorlevel, 1) << word;
+  }
+  EXPECT_FALSE(test::exists(m_.host("ran")));
+}
+
+TEST_F(ShellProgramsTest, AProgramFileTheHostCannotRun) {
+  m_.file("BIN/NOEXEC.EXE", "#!/bin/sh\necho ran\n");  // no execute permission
+  m_.file("BIN/NOTAPROG.COM", "\x7f" "ELF garbage");
+  ::chmod(m_.host("BIN/NOTAPROG.COM").c_str(), 0755);
+  m_.program("BIN/badshell", "");
+  m_.file("BIN/badshell", "#!/no/such/interpreter\n");
+  for (const char* word : {"NOEXEC.EXE", "noexec", "NOTAPROG"}) {
+    test::ShellOutput r = m_.run(word);
+    EXPECT_EQ(r.err, "Access denied\r\n") << word;
+    EXPECT_EQ(r.errorlevel, 1) << word;
+  }
+  EXPECT_EQ(m_.run("badshell").err, kBadCommand);
+}
+
+TEST_F(ShellProgramsTest, EmptyProgramWordRunsNothing) {
+  m_.file("WORK/KEEP.TXT", "kept");
+  for (const char* line : {"", "   ", ";", " , = ", ">C:\\WORK\\EMPTY.TXT", "<C:\\WORK\\KEEP.TXT"}) {
+    test::ShellOutput r = m_.run(line);
+    EXPECT_EQ(r.out + r.err, "") << '"' << line << '"';
+    EXPECT_EQ(r.errorlevel, 0) << '"' << line << '"';
+  }
+  EXPECT_EQ(m_.read("WORK/EMPTY.TXT"), "");
+  EXPECT_EQ(m_.read("WORK/KEEP.TXT"), "kept");
+}
+
+TEST_F(ShellProgramsTest, SearchOrderIsDirectoryThenPathWithComExeBat) {
+  m_.program("BIN/tool", "echo bin-bare");
+  m_.program("TOOLS/TOOL.EXE", "echo tools-exe");
+  m_.program("TOOLS/other", "echo tools-bare");
+  m_.file("TOOLS/OTHER.BAT", "@echo tools-bat\r\n");
+  m_.file("WORK/TOOL.BAT", "@echo work-bat\r\n");
+  m_.program("WORK/SUB/TOOL.COM", "echo sub-com");
+  m_.file("WORK/SUB/TOOL.BAT", "@echo sub-bat\r\n");
+  m_.file("WORK/RUN.BAT", "@set PATH=C:\\TOOLS;C:\\BIN\r\n@%1\r\n");
+  struct Case {
+    const char* line;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"tool", "work-bat\r\n"},                 // the current directory first
+      {"SUB\\TOOL", "sub-com\r\n"},             // .COM before .BAT
+      {"C:\\BIN\\TOOL", "bin-bare\r\n"},        // a bare host file stands for TOOL.COM
+      {"C:\\BIN\\TOOL.EXE", "bin-bare\r\n"},    // and for TOOL.EXE
+      {"RUN TOOL.EXE", "tools-exe\r\n"},        // PATH in its order
+      {"RUN other", "tools-bare\r\n"},          // the bare file counts as .COM, before .BAT
+      {"RUN OTHER.BAT", "tools-bat\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
+}
+
+TEST_F(ShellProgramsTest, PathEntriesOfEveryShape) {
+  m_.restart({"DOS_DRIVE_N=" + m_.host("gone"), "DOS_DRIVE_T=" + m_.host("TOOLS")});
+  m_.program("TOOLS/findme", "echo found");
+  const std::string paths[] = {
+      "C:\\TOOLS",    "C:\\TOOLS\\",       "c:/tools/",         "T:",
+      "T:\\",         ";;C:\\TOOLS;",      " C:\\TOOLS ",       "Q:\\BIN;C:\\TOOLS",
+      "Q:;C:\\TOOLS", "N:\\;C:\\TOOLS",    "N:;T:",             "C:\\NODIR;C:\\WORK\\;C:\\TOOLS",
+  };
+  for (const std::string& path : paths) {
+    m_.file("WORK/T.BAT", "@SET PATH=" + path + "\r\n@findme\r\n");
+    test::ShellOutput r = m_.run("T");
+    EXPECT_EQ(r.out, "found\r\n") << path;
+    EXPECT_EQ(r.err, "") << path;
+  }
+  for (const std::string path : {"", ";", "Q:\\;N:\\", "T:\\NODIR", "C:\\BIN"}) {
+    m_.file("WORK/T.BAT", "@SET PATH=" + path + "\r\n@findme\r\n");
+    EXPECT_EQ(m_.run("T").err, kBadCommand) << path;
+  }
+}
+
+TEST_F(ShellProgramsTest, RedirectedOutputBecomesDosText) {
+  // é is 82h and ─ is C4h in code page 437; € has no glyph there.
+  m_.program("BIN/utf8", "printf 'caf\\303\\251 \\342\\224\\200 \\342\\202\\254\\nx\\r\\ny\\n'");
+  EXPECT_EQ(m_.run("utf8 >C:\\OUT.TXT").out, "");
+  EXPECT_EQ(m_.read("OUT.TXT"), "caf\x82 \xC4 ?\r\nx\r\ny\r\n");
+  EXPECT_EQ(m_.run("utf8 >>C:\\OUT.TXT").out, "");
+  EXPECT_EQ(m_.read("OUT.TXT"), "caf\x82 \xC4 ?\r\nx\r\ny\r\ncaf\x82 \xC4 ?\r\nx\r\ny\r\n");
+}
+
+TEST_F(ShellProgramsTest, StandardInputIsEndOfFileUnlessRedirected) {
+  m_.restart({"ARGV_DUMP_STDIN=1"});
+  m_.file("WORK/IN.TXT", "typed");
+  EXPECT_EQ(m_.run("argv_dump").out, dump({}) + "stdin=\r\n");
+  EXPECT_EQ(m_.run("argv_dump <IN.TXT").out, dump({}) + "stdin=typed\r\n");
+  EXPECT_EQ(m_.run("echo piped| argv_dump").out, dump({}) + "stdin=piped\r\n\r\n");
+}
+
+TEST_F(ShellProgramsTest, ExitCodeBecomesTheErrorlevel) {
+  m_.restart({"ARGV_DUMP_EXIT=3"});
+  m_.file("WORK/E.BAT",
+          "@argv_dump >NUL\r\n@if errorlevel 4 echo four\r\n@if errorlevel 3 echo three\r\n");
+  test::ShellOutput r = m_.run("E");
+  EXPECT_EQ(r.out, "three\r\n");
+  EXPECT_EQ(r.errorlevel, 3);
+}
+
+}  // namespace

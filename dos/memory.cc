@@ -39,13 +39,12 @@ void Memory::write32(uint32_t linear, uint32_t value) {
 
 std::span<uint8_t> Memory::linear_bytes(uint32_t linear, uint32_t length) {
   if (linear >= kSize) return {};
-  return std::span<uint8_t>(bytes_).subspan(linear, std::min(length, kSize - linear));
+  return std::span<uint8_t>(bytes_.get() + linear, std::min(length, kSize - linear));
 }
 
 std::span<const uint8_t> Memory::linear_bytes(uint32_t linear, uint32_t length) const {
   if (linear >= kSize) return {};
-  return std::span<const uint8_t>(bytes_).subspan(linear,
-                                                  std::min(length, kSize - linear));
+  return std::span<const uint8_t>(bytes_.get() + linear, std::min(length, kSize - linear));
 }
 
 }  // namespace dos

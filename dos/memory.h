@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
-#include <vector>
 
 namespace dos {
 
@@ -44,7 +46,12 @@ class Memory {
  public:
   static constexpr uint32_t kSize = 0x100000;
 
-  Memory() : bytes_(kSize, 0) {}
+  // calloc leaves the zero pages to the host until they are touched, so a
+  // program that uses little of the space (the command interpreter) does
+  // not pay for clearing all of it at start.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kSize, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
 
   uint8_t read8(uint32_t linear) const;
   uint16_t read16(uint32_t linear) const;
@@ -99,7 +106,10 @@ class Memory {
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
 };
 
 }  // namespace dos

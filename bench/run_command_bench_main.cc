@@ -1,0 +1,105 @@
+// Extra time of dos::system("prog args"), which runs Z:\COMMAND.COM /c, over
+// starting the same host program directly with posix_spawn and waiting for
+// it. Runs both in turn, `runs` times each, and prints the medians.
+//   run_command_bench [runs] [program] [arguments...]
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/machine.h"
+#include "dos/process.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median_ms(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+// The host file that a bare program name stands for, along the host PATH.
+std::string host_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "";
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t colon = list.find(':', at);
+    std::string dir = list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    std::string candidate = dir + "/" + name;
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string::npos) break;
+    at = colon + 1;
+  }
+  return {};
+}
+
+double spawn_directly_ms(const std::string& program, std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double system_ms(dos::Machine& machine, const std::string& line) {
+  const Clock::time_point start = Clock::now();
+  if (dos::system(machine, line) < 0) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const std::string name = argc > 2 ? argv[2] : "true";
+  std::vector<std::string> args{name};
+  std::string line = name;
+  for (int i = 3; i < argc; ++i) {
+    args.emplace_back(argv[i]);
+    line += ' ';
+    line += argv[i];
+  }
+  const std::string program = host_program(name);
+  if (program.empty()) {
+    std::fprintf(stderr, "%s: not found along PATH\n", name.c_str());
+    return 1;
+  }
+
+  dos::MachineOptions options = dos::Machine::host_options();
+  options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
+  options.raw_terminal = false;
+  dos::Machine machine(std::move(options));
+
+  std::vector<double> direct;
+  std::vector<double> through;
+  for (int i = 0; i < runs; ++i) {
+    const double d = spawn_directly_ms(program, args);
+    const double s = system_ms(machine, line);
+    if (d < 0 || s < 0) {
+      std::fprintf(stderr, "a run failed to start\n");
+      return 1;
+    }
+    direct.push_back(d);
+    through.push_back(s);
+  }
+  const double d = median_ms(direct);
+  const double s = median_ms(through);
+  std::printf("runs: %d  program: %s\n", runs, program.c_str());
+  std::printf("direct posix_spawn+wait: %.3f ms  dos::system: %.3f ms  extra: %.3f ms (medians)\n", d, s,
+              s - d);
+  return 0;
+}

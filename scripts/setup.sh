@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev tmux
-          lhasa arj arc zip unzip p7zip-full unrar-free)
+          lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,116 @@
+// EXAM and DOS through the real program, the built-in interpreter and
+// Debian's archivers: what the board gets back is the lister's listing as
+// DOS text.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string host_program(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+    std::string path = dir + name;
+    if (::access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// Every line ends in CR LF, and no LF stands alone.
+bool is_dos_text(const std::string& text) {
+  if (text.empty() || text.back() != '\n') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+class ExternalE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::make_dir(req_);
+    test::make_dir(dl_);
+    test::write_file(dir_ / "Zymlan.Cfg", test::read_file(std::string(SOURCE_DIR) + "/demo/Zymlan.Cfg"));
+    test::write_file(dl_ + "/README.TXT", "read me\n");
+  }
+
+  // Makes an archive of README.TXT with a Debian archiver in the download
+  // directory.
+  void make_archive(const std::string& program, std::vector<std::string> args) {
+    const std::string path = host_program(program);
+    ASSERT_FALSE(path.empty()) << program << " is missing: scripts/setup.sh installs it";
+    test::RunOptions o;
+    o.argv = {path};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.cwd = dl_;
+    test::RunResult r = test::run(o);
+    ASSERT_EQ(r.exit_code, 0) << program << ": " << r.out << r.err;
+  }
+
+  void start() {
+    test::RunOptions o;
+    o.argv = {ZYMLAN_BIN, "R:\\", "R:\\ZYMLAN.LOG", "/V", "/T0"};
+    o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path()};
+    o.cwd = dir_.path();
+    service_.emplace(o, dir_ / "out", dir_ / "err");
+    ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+  }
+
+  // One request of line 05, answered: the response's content.
+  std::string ask(const std::string& function_string) {
+    test::write_file(req_ + "/LAN05.TMP", function_string + "\r\n\r\ntest\r\n");
+    std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+    const std::string rsp = req_ + "/LAN05.RSP";
+    EXPECT_TRUE(test::eventually([&] { return test::exists(rsp) && !test::exists(req_ + "/ZYMLAN05.BSY"); }))
+        << function_string;
+    std::string out = test::exists(rsp) ? test::read_file(rsp) : "";
+    std::remove(rsp.c_str());
+    std::remove((req_ + "/LAN05.ACK").c_str());
+    return out;
+  }
+
+  test::ScratchDir dir_;
+  const std::string req_ = dir_ / "req";
+  const std::string dl_ = dir_ / "DL";
+  std::optional<test::Child> service_;
+};
+
+TEST_F(ExternalE2eTest, ExamListsRealArchivesAsDosText) {
+  make_archive("zip", {"-q", "T.ZIP", "README.TXT"});
+  make_archive("arj", {"a", "-i", "T.ARJ", "README.TXT"});
+  make_archive("jlha", {"a", "T.LZH", "README.TXT"});
+  start();
+  for (const char* name : {"T.ZIP", "T.ARJ", "T.LZH"}) {
+    const std::string answer = ask(std::string("EXAM d:\\dl\\") + name);
+    EXPECT_TRUE(is_dos_text(answer)) << name << ":\n" << answer;
+    // Listers show the member in the case they stored it.
+    EXPECT_TRUE(answer.find("README.TXT") != std::string::npos || answer.find("readme.txt") != std::string::npos)
+        << name << ":\n" << answer;
+  }
+  EXPECT_EQ(ask("EXAM D:\\DL\\FILE.XYZ"), "Unknown archive type -  D:\\DL\\FILE.XYZ \r\n");
+  // A lister that finds no archive prints its complaint on its error
+  // output; the answer holds what it printed on its standard output.
+  EXPECT_EQ(ask("EXAM D:\\DL\\MISSING.ZIP").find("README"), std::string::npos);
+  const std::string log = test::read_file(req_ + "/ZYMLAN.LOG");
+  EXPECT_NE(log.find(" EXAM unzip -l  D:\\DL\\T.ZIP >R:\\LAN05.$$3\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ExternalE2eTest, DosAnswersWithTheCommandsOutput) {
+  start();
+  const std::string dir = ask("DOS DIR D:\\DL");
+  EXPECT_TRUE(is_dos_text(dir)) << dir;
+  EXPECT_NE(dir.find("README   TXT"), std::string::npos) << dir;
+  // Metacharacters of a host shell mean nothing here.
+  const std::string echo = ask("DOS echo a;b && `id` $(id)");
+  EXPECT_EQ(echo, "a;b && `id` $(id) \r\n");
+  EXPECT_EQ(ask("DOS"), "ZYMLAN dos: no dos command found.\r\n");
+  // The interpreter's complaint goes to its error output, as DOS's does;
+  // the answer is there, empty.
+  EXPECT_EQ(ask("DOS NOSUCHPROGRAM"), "");
+}
+
+}  // namespace

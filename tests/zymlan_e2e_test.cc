@@ -124,15 +124,9 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   const struct timespec times[2] = {stamp, stamp};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DL/BIG.ZIP").c_str(), times, 0), 0);
   test::write_file(dir / "OUT/KEEP.ZIP", "keep");
-  // A stand-in interpreter: records its arguments and whether the name it
-  // was given held the whole copy.
-  test::write_file(dir / "shell", "#!/bin/sh\n{ echo \"$*\"; cmp -s \"$3\" " + dir / "DL/BIG.ZIP" +
-                                      " && echo whole; } >>" + dir / "shell.log" + "\n");
-  ASSERT_EQ(chmod((dir / "shell").c_str(), 0755), 0);
 
   test::RunOptions o = service_options(dir, {"R:\\", "W:\\ZYMLAN.LOG", "/V", "/T1"});
   o.env.push_back("DOS_DRIVE_W=" + dir.path());
-  o.env.push_back("COMSPEC=W:\\SHELL.COM");
   test::Child service(o, dir / "out", dir / "err");
   ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
   auto request = [&](const std::string& name, const std::string& content) {
@@ -140,7 +134,8 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
     ASSERT_EQ(std::rename((req + "/" + name + ".TMP").c_str(), (req + "/" + name + ".REQ").c_str()), 0);
     ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/" + name + ".RSP"); }));
   };
-  request("LAN05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nSCAN %s\r\nten mebibytes\r\n");
+  // The built-in interpreter's COPY shows what the shell command was given.
+  request("LAN05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nCOPY %s W:\\OUT\\SEEN.ZIP\r\nten mebibytes\r\n");
   request("LAN06", "COPY W:\\DL\\NONE.ZIP W:\\OUT\\KEEP.ZIP\r\n\r\nmissing\r\n");
   service.send(SIGTERM);
   std::optional<test::RunResult> r = service.wait(10s);
@@ -153,9 +148,9 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   ASSERT_EQ(stat((dir / "OUT/BIG.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, stamp.tv_sec);
   EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
-  EXPECT_EQ(test::list_dir(dir / "OUT"), (std::vector<std::string>{"BIG.ZIP", "KEEP.ZIP"}));
-  EXPECT_EQ(test::read_file(dir / "shell.log"), "/c SCAN " + dir / "OUT/BIG.$$2" + "\nwhole\n");
-  EXPECT_NE(r->out.find("  shell: SCAN W:\\OUT\\BIG.$$2\r\n"), std::string::npos) << r->out;
+  EXPECT_EQ(test::list_dir(dir / "OUT"), (std::vector<std::string>{"BIG.ZIP", "KEEP.ZIP", "SEEN.ZIP"}));
+  EXPECT_TRUE(test::read_file(dir / "OUT/SEEN.ZIP") == big);  // the temporary held the whole copy
+  EXPECT_NE(r->out.find("  shell: COPY W:\\OUT\\BIG.$$2 W:\\OUT\\SEEN.ZIP\r\n"), std::string::npos) << r->out;
 
   EXPECT_EQ(test::read_file(req + "/LAN06.RSP"), "ZYMLAN: No such file or directory\r\n");
   EXPECT_EQ(test::read_file(dir / "OUT/KEEP.ZIP"), "keep");

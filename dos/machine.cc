@@ -5,6 +5,7 @@
 #include <climits>
 #include <utility>
 
+#include "dos/dos_functions.h"
 #include "dos/process.h"
 
 extern char** environ;
@@ -16,11 +17,13 @@ namespace {
 // fail, retry and ignore allowed (AH), and the error (DI).
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint16_t kDriveNotReady = 0x0002;
+constexpr uint8_t kDosFunctionsVector = 0x21;
 
 }  // namespace
 
 Machine::Machine(MachineOptions options)
     : host_env_(std::move(options.host_env)),
+      dos_version_(options.dos_version),
       drives_(host_env_, options.host_cwd, std::move(options.builtin_dir)),
       files_(drives_, faults_),
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>()) {
@@ -39,6 +42,8 @@ Machine::Machine(MachineOptions options)
     regs.di = kDriveNotReady;
     arena->interrupts.dispatch(InterruptTable::kCriticalError, regs);
   };
+  arena_->interrupts.set_vector(kDosFunctionsVector, arena_->interrupts.install_handler(
+                                                         [this](Registers& regs) { dos_functions(*this, regs); }));
   if (options.raw_terminal) terminal_ = std::make_unique<bios::Terminal>();
   keyboard_ = std::make_unique<bios::Keyboard>(options.keyboard);
 }

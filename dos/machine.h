@@ -13,8 +13,14 @@
 #include "dos/drives.h"
 #include "dos/file.h"
 #include "dos/file_system.h"
+#include "dos/registers.h"
 
 namespace dos {
+
+struct DosVersion {
+  uint8_t major = 5;
+  uint8_t minor = 0;
+};
 
 struct MachineOptions {
   std::vector<std::string> host_env;  // "NAME=value" entries
@@ -28,11 +34,15 @@ struct MachineOptions {
   // Tests get no keys and leave the process's signals alone.
   bios::KeyboardOptions keyboard{bios::KeyboardOptions::Source::none, -1, false, 50};
   bool raw_terminal = false;  // put a terminal on standard input in raw mode
+  DosVersion dos_version;  // what function 30h reports
 };
 
 class Machine {
  public:
   explicit Machine(MachineOptions options);
+  // Handlers installed at start refer to the machine, so it stays put.
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
   // A machine for the running process: its environment, working directory
   // and the built-in drive beside the executable.
   static MachineOptions host_options();
@@ -45,9 +55,15 @@ class Machine {
   Arena& arena() { return *arena_; }
   bios::Keyboard& keyboard() { return *keyboard_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
+  DosVersion dos_version() const { return dos_version_; }
+
+  // A software interrupt (INT n): runs the handler the vector points at now.
+  // False when it points at no handler of ours.
+  bool interrupt(uint8_t number, Registers& regs) { return arena_->interrupts.dispatch(number, regs); }
 
  private:
   std::vector<std::string> host_env_;
+  DosVersion dos_version_;
   Drives drives_;
   Faults faults_;
   FileSystem files_;

@@ -1,0 +1,24 @@
+// DOS's own services behind interrupt 21h, for the programs that call them
+// by function number (AH) in registers. The machine installs the handler
+// at start; a program may hook the vector as it would on DOS.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/registers.h"
+
+namespace dos {
+
+class Machine;
+
+// DOS function numbers (AH) served here.
+namespace dos_function {
+constexpr uint8_t kSetDate = 0x2B;
+constexpr uint8_t kGetVersion = 0x30;
+}  // namespace dos_function
+
+// The handler for vector 21h. Functions it does not serve answer as DOS does
+// for an unknown function: carry set, AX = 1 (invalid function).
+void dos_functions(Machine& machine, Registers& regs);
+
+}  // namespace dos

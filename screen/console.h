@@ -6,20 +6,35 @@
 
 namespace zym {
 
+// The service writes its lines with CR LF breaks and rewrites a line by
+// going back to its start with a carriage return. That is right on a
+// terminal; a journal or a file gets each line ended by a line feed alone,
+// and no clock.
 class Console {
  public:
   virtual ~Console() = default;
-  virtual void write(std::string_view text) = 0;
+  void write(std::string_view text);
+  // The idle clock, "\r<time>\r" on a terminal, written only when it would
+  // change what the terminal shows.
+  void show_clock(std::string_view time_text);
   // True when the output is a terminal whose cursor can be moved back.
   virtual bool is_terminal() const = 0;
+
+ protected:
+  virtual void put(std::string_view text) = 0;
+
+ private:
+  std::string shown_clock_;  // empty when other text came after the clock
 };
 
 // Standard output, written through at once (nothing is held back).
 class StdoutConsole : public Console {
  public:
   StdoutConsole();
-  void write(std::string_view text) override;
   bool is_terminal() const override { return terminal_; }
+
+ protected:
+  void put(std::string_view text) override;
 
  private:
   bool terminal_;
@@ -28,9 +43,11 @@ class StdoutConsole : public Console {
 class StringConsole : public Console {
  public:
   explicit StringConsole(bool terminal = true) : terminal_(terminal) {}
-  void write(std::string_view text) override { text_ += text; }
   bool is_terminal() const override { return terminal_; }
   std::string& text() { return text_; }
+
+ protected:
+  void put(std::string_view text) override { text_ += text; }
 
  private:
   std::string text_;

@@ -87,7 +87,7 @@ void Screen::history_line(const char* /*format*/, ...) {
 void Screen::show_clock(const char* time_text) {
   flush_progress();
   rewriting_ = false;
-  console_.write(std::string("\r") + time_text + "\r");
+  console_.show_clock(time_text);
 }
 
 void Screen::rewind_line() {

@@ -57,14 +57,16 @@ size_t count(const std::string& text, const std::string& what) {
 // message shows, at a known point of the copy.
 class HookConsole : public zym::Console {
  public:
-  void write(std::string_view text) override {
-    text_ += text;
-    if (on_write) on_write(text);
-  }
   bool is_terminal() const override { return true; }
   std::string take() { return std::exchange(text_, {}); }
 
   std::function<void(std::string_view)> on_write;
+
+ protected:
+  void put(std::string_view text) override {
+    text_ += text;
+    if (on_write) on_write(text);
+  }
 
  private:
   std::string text_;

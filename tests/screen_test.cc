@@ -33,8 +33,13 @@ TEST_F(ScreenTest, WindowZeroGoesOutWithCrLfLineBreaks) {
 
 TEST_F(ScreenTest, ClockAndProgressRewriteTheirLine) {
   screen.show_clock("09:05:07");
+  screen.show_clock("09:05:07");  // the same second: the terminal shows it already
   screen.show_clock("09:05:08");
   EXPECT_EQ(console.text(), "\r09:05:07\r\r09:05:08\r");
+  console.text().clear();
+  screen.printf(1, 0, "\rdeleting R:\\LAN05.ACK\r");
+  screen.show_clock("09:05:08");  // written over by the message, so shown again
+  EXPECT_EQ(console.text(), "\r\ndeleting R:\\LAN05.ACK\r\n\r09:05:08\r");
   console.text().clear();
   screen.rewind_line();
   screen.printf(1, 0, "%lu bytes  %lu cps", 65280ul, 65280ul);
@@ -61,8 +66,17 @@ TEST_F(PipeScreenTest, ProgressIsShownAtMostOnceASecondWithTheFinalFigures) {
   screen.rewind_line();
   screen.printf(1, 0, "  transfer seconds........ %d\r", 3);
   EXPECT_EQ(console.text(),
-            "  1 bytes  0 cps\r\n  11 bytes  0 cps\r\n  21 bytes  0 cps\r\n  30 bytes  0 cps\r\n"
-            "    transfer seconds........ 3\r\n");
+            "  1 bytes  0 cps\n  11 bytes  0 cps\n  21 bytes  0 cps\n  30 bytes  0 cps\n"
+            "    transfer seconds........ 3\n");
+}
+
+TEST_F(PipeScreenTest, LinesEndInLineFeedsAndTheClockIsLeftOut) {
+  screen.printf(1, 0, "\r\rWaiting for files: %s", "R:\\Lan*.Req");
+  screen.show_clock("09:05:07");
+  screen.show_clock("09:05:08");
+  screen.printf(1, 0, "\r09:05:08 [F1=stats; F3=exit]");
+  screen.printf(1, 0, "\ra\nb\r");
+  EXPECT_EQ(console.text(), "\n\nWaiting for files: R:\\Lan*.Req\n09:05:08 [F1=stats; F3=exit]\na\nb\n");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(ZymlanTest, RequestPassesThroughEveryStateAndExitEndsTheService) {
   EXPECT_EQ(test::read_file(req + "/LAN05.RSP"), "ZYMLAN exit: errorlevel 255");
   EXPECT_FALSE(test::exists(req + "/ZYMLAN05.BSY"));
   EXPECT_FALSE(test::exists(req + "/LAN05.REQ"));
-  EXPECT_NE(r->out.find("  exit: errorlevel 255\r\n"), std::string::npos);
+  EXPECT_NE(r->out.find("  exit: errorlevel 255\n"), std::string::npos);
   std::string log = test::read_file(req + "/ZYMLAN.LOG");
   EXPECT_NE(log.find("00 "), std::string::npos);
   EXPECT_NE(log.find(" Startup ZYMLAN v1.00\r\n05 "), std::string::npos);
@@ -150,11 +150,11 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
   EXPECT_EQ(test::list_dir(dir / "OUT"), (std::vector<std::string>{"BIG.ZIP", "KEEP.ZIP", "SEEN.ZIP"}));
   EXPECT_TRUE(test::read_file(dir / "OUT/SEEN.ZIP") == big);  // the temporary held the whole copy
-  EXPECT_NE(r->out.find("  shell: COPY W:\\OUT\\BIG.$$2 W:\\OUT\\SEEN.ZIP\r\n"), std::string::npos) << r->out;
+  EXPECT_NE(r->out.find("  shell: COPY W:\\OUT\\BIG.$$2 W:\\OUT\\SEEN.ZIP\n"), std::string::npos) << r->out;
 
   EXPECT_EQ(test::read_file(req + "/LAN06.RSP"), "ZYMLAN: No such file or directory\r\n");
   EXPECT_EQ(test::read_file(dir / "OUT/KEEP.ZIP"), "keep");
-  EXPECT_NE(r->out.find("\r\n  COPY FAIL 2\r\n  : No such file or directory\n\r\n"), std::string::npos);
+  EXPECT_NE(r->out.find("\n  COPY FAIL 2\n  : No such file or directory\n\n"), std::string::npos);
 
   const std::string image = test::read_file(dir / "ZYMLAN.DAT");
   zym::TransferStats saved;
@@ -170,6 +170,37 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
                                                 "10485760 +\\d+ +\\d+ ten mebibytes\r\n")))
       << log;
   EXPECT_EQ(log.find("NONE.ZIP"), std::string::npos);  // a failed copy writes no log line
+}
+
+// Under a service manager standard output is a journal or a file: it must
+// hold whole lines of plain text, not a line rewritten by carriage returns.
+TEST(ZymlanTest, OutputThatIsNoTerminalHoldsOnlyTextAndLineFeeds) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  for (const char* sub : {"req", "DL"}) test::make_dir(dir / sub);
+  test::write_file(dir / "DL/FILE.ZIP", std::string(200'000, 'z'));
+  test::RunOptions o = service_options(dir, {"R:\\", "/V", "/T0"});  // /T0: idle polls without pause
+  o.env.push_back("DOS_DRIVE_W=" + dir.path());
+  test::Child service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  for (const char* request : {"STATS", "COPY W:\\DL\\FILE.ZIP W:\\DL\\COPY.ZIP", "COPY W:\\DL\\NONE.ZIP W:\\X.ZIP",
+                              "DOS ECHO hello"}) {
+    test::write_file(req + "/LAN01.TMP", std::string(request) + "\r\n\r\nnote\r\n");
+    ASSERT_EQ(std::rename((req + "/LAN01.TMP").c_str(), (req + "/LAN01.REQ").c_str()), 0);
+    ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN01.RSP"); })) << request;
+    ASSERT_EQ(std::remove((req + "/LAN01.RSP").c_str()), 0);
+  }
+  service.send(SIGTERM);
+  std::optional<test::RunResult> r = service.wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
+  for (const char* shown : {"\n\nWaiting for files: R:\\Lan*.Req\n", "\n  file length ............ 200000\n",
+                            "\n  COPY FAIL 2\n", " Transfer Statistics From "}) {
+    EXPECT_NE(r->out.find(shown), std::string::npos) << shown;
+  }
+  for (char c : r->out) {
+    ASSERT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "character " << int(c) << " in\n" << r->out;
+  }
 }
 
 }  // namespace

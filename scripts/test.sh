@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Set-up as scripts/setup.sh, then every test.
+# Set-up as scripts/setup.sh, then every test; then every test again in a
+# second build, build-asan/, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any fault they find fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cd build
-ctest --output-on-failure -j"$(nproc)"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYM_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$(nproc)"
+cd build-asan
+ASAN_OPTIONS=abort_on_error=0:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$(nproc)"

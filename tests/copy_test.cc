@@ -94,10 +94,13 @@ class Copier {
   }
   // Runs `act` once, when the first message holding `text` shows.
   void when_shown(std::string text, std::function<void()> act) {
-    console.on_write = [this, text = std::move(text), act = std::move(act)](std::string_view shown) {
+    console.on_write = [this, text = std::move(text), act = std::move(act)](std::string_view shown) mutable {
       if (shown.find(text) == std::string_view::npos) return;
+      // Clearing on_write destroys this lambda and what it holds: the
+      // action is taken out of it first.
+      std::function<void()> once = std::move(act);
       console.on_write = {};
-      act();
+      once();
     };
   }
   // Faults in force for the copy itself only: the request is read and the

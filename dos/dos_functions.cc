@@ -26,11 +26,27 @@ void get_version(const Machine& machine, Registers& regs) {
   regs.cx = 0;
 }
 
+void set_vector(Machine& machine, const Registers& regs) {
+  machine.arena().interrupts.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
+}
+
+void get_vector(Machine& machine, Registers& regs) {
+  const FarPtr vector = machine.arena().interrupts.get_vector(regs.al());
+  regs.es = vector.segment;
+  regs.bx = vector.offset;
+}
+
 }  // namespace
 
 void dos_functions(Machine& machine, Registers& regs) {
   regs.set_carry(false);
   switch (regs.ah()) {
+    case dos_function::kSetVector:
+      set_vector(machine, regs);
+      return;
+    case dos_function::kGetVector:
+      get_vector(machine, regs);
+      return;
     case dos_function::kSetDate:
       set_date(regs);
       return;

@@ -13,8 +13,10 @@ class Machine;
 
 // DOS function numbers (AH) served here.
 namespace dos_function {
+constexpr uint8_t kSetVector = 0x25;  // AL = interrupt, DS:DX = handler
 constexpr uint8_t kSetDate = 0x2B;
 constexpr uint8_t kGetVersion = 0x30;
+constexpr uint8_t kGetVector = 0x35;  // AL = interrupt; ES:BX = handler
 }  // namespace dos_function
 
 // The handler for vector 21h. Functions it does not serve answer as DOS does

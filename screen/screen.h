@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screen/console.h"
+#include "screen/console_mode.h"
 
 namespace zym {
 
@@ -46,18 +47,9 @@ class Screen {
 
  private:
   int write_window(int window, const std::string& text);
-  void emit(const std::string& text);
-  void flush_progress();
 
-  Console& console_;
-  std::function<int64_t()> now_ms_;
+  ConsoleMode console_mode_;
   bool full_screen_ = true;
-
-  // Not a terminal: a line rewritten after rewind_line is held and shown at
-  // most once a second, and its last figures before the next message.
-  bool rewriting_ = false;
-  std::string pending_progress_;
-  int64_t last_progress_ms_ = -1'000'000;
 };
 
 }  // namespace zym

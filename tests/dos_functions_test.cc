@@ -32,6 +32,34 @@ TEST(DosFunctionsTest, SetDateRefusesWhatDosRefusesAndNeverChangesTheClock) {
   EXPECT_EQ(call(machine, 0x2B00, 1995, 0x0D01).al(), 0xFF);
 }
 
+TEST(DosFunctionsTest, VectorsAreSetAndReadThroughTheTable) {
+  dos::Machine machine{dos::MachineOptions{}};
+  dos::InterruptTable& table = machine.arena().interrupts;
+  int entered = 0;
+  const dos::FarPtr handler = table.install_handler([&entered](dos::Registers&) { ++entered; });
+
+  dos::Registers set;
+  set.ax = 0x2529;
+  set.ds = handler.segment;
+  set.dx = handler.offset;
+  ASSERT_TRUE(machine.interrupt(0x21, set));
+  EXPECT_FALSE(set.carry());
+  EXPECT_EQ(table.get_vector(0x29), handler);
+  dos::Registers child;
+  EXPECT_TRUE(machine.interrupt(0x29, child));
+  EXPECT_EQ(entered, 1);
+
+  const dos::Registers got = call(machine, 0x3529);
+  EXPECT_EQ(got.es, handler.segment);
+  EXPECT_EQ(got.bx, handler.offset);
+  EXPECT_EQ(got.al(), 0x29);  // AL and the other registers are left as they were
+
+  table.set_vector(0x29, dos::FarPtr{0x1234, 0x5678});
+  const dos::Registers other = call(machine, 0x3529);
+  EXPECT_EQ(other.es, 0x1234);
+  EXPECT_EQ(other.bx, 0x5678);
+}
+
 TEST(DosFunctionsTest, UnknownFunctionSetsCarry) {
   dos::Machine machine{dos::MachineOptions{}};
   const dos::Registers regs = call(machine, 0xEE00);

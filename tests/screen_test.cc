@@ -48,9 +48,26 @@ TEST_F(ScreenTest, ClockAndProgressRewriteTheirLine) {
   EXPECT_EQ(console.text(), "\r  65280 bytes  65280 cps\r  9 bytes  9 cps");
 }
 
-TEST_F(ScreenTest, LongMessagesAreCut) {
-  EXPECT_EQ(screen.printf(1, 0, "%s", std::string(300, 'x').c_str()), 256);
-  EXPECT_EQ(console.text(), std::string(256, 'x'));
+TEST_F(ScreenTest, LongMessagesAreCutKeepingTheirClosingLineBreak) {
+  const std::string x300(300, 'x');
+  struct Case {
+    const char* format;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"%s", std::string(256, 'x')},
+      {"%s\r", std::string(255, 'x') + "\r\n"},
+      {"\r%s\r", "\r\n" + std::string(254, 'x') + "\r\n"},
+      {"%.255s\r", std::string(255, 'x') + "\r\n"},  // fits: nothing cut
+  };
+  for (const Case& c : cases) {
+    console.text().clear();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    EXPECT_LE(screen.printf(1, 0, c.format, x300.c_str()), 256) << c.format;
+#pragma GCC diagnostic pop
+    EXPECT_EQ(console.text(), c.shown) << c.format;
+  }
 }
 
 struct PipeScreenTest : ScreenTest {

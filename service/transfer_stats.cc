@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace zym {
 namespace {
@@ -26,6 +27,16 @@ uint32_t get32(const uint8_t* at) {
 void set_text(std::array<char, 16>& field, std::string_view text) {
   field.fill('\0');
   std::memcpy(field.data(), text.data(), std::min(text.size(), field.size() - 1));
+}
+
+// The counter plus the integer, rounded to single precision once, as the
+// x87 adds them (FILD, FADD, FSTP): the integer is not rounded on its own
+// first. The sum is formed in extended precision, as the x87 forms it; for
+// counters that hold whole numbers it is exact there, so the one rounding
+// is that of the stored result.
+float add_rounded(float counter, int32_t value) {
+  static_assert(std::numeric_limits<long double>::digits >= 64, "the x87's 64-bit significand");
+  return static_cast<float>(static_cast<long double>(counter) + static_cast<long double>(value));
 }
 
 }  // namespace
@@ -69,11 +80,10 @@ void reset_stats(TransferStats& stats, std::string_view date_text, std::string_v
 
 void add_transfer(TransferStats& stats, int slot, int32_t bytes, int32_t seconds) {
   if (slot < 0 || slot > OTHER_SLOT) slot = OTHER_SLOT;
-  // Each addition is rounded to single precision, as the file keeps them.
   for (size_t s : {static_cast<size_t>(slot), static_cast<size_t>(TOTAL_SLOT)}) {
-    stats.files[s] = stats.files[s] + 1.0f;
-    stats.bytes[s] = stats.bytes[s] + static_cast<float>(bytes);
-    stats.seconds[s] = stats.seconds[s] + static_cast<float>(seconds);
+    stats.files[s] = add_rounded(stats.files[s], 1);
+    stats.bytes[s] = add_rounded(stats.bytes[s], bytes);
+    stats.seconds[s] = add_rounded(stats.seconds[s], seconds);
   }
 }
 

@@ -45,12 +45,28 @@ TEST(TransferStatsTest, CountersRoundAtEveryAddition) {
   EXPECT_EQ(s.bytes[zym::TOTAL_SLOT], 1000.0f);
   EXPECT_EQ(s.seconds[zym::TOTAL_SLOT], 2.0f);
   s.files[4] = 16777216.0f;
-  s.bytes[4] = 16777216.0f;
   zym::add_transfer(s, 4, 1, 1);
   EXPECT_EQ(s.files[4], 16777216.0f);  // stops growing
-  EXPECT_EQ(s.bytes[4], 16777216.0f);  // +1 rounds away
-  zym::add_transfer(s, 4, 3, 1);
-  EXPECT_EQ(s.bytes[4], 16777220.0f);
+}
+
+TEST(TransferStatsTest, OneAdditionRoundsOnce) {
+  // The exact sum of counter and integer, rounded to single precision once.
+  struct Case { float counter; int32_t bytes; float sum; };
+  const Case cases[] = {
+      {16777216.0f, 1, 16777216.0f},  // +1 rounds away
+      {16777216.0f, 3, 16777220.0f},
+      // Rounding 16777217 first would give 16777216, and the sum a tie.
+      {1.0f, 16777217, 16777218.0f},
+      // Just past a midpoint: a sum rounded to double first would land on
+      // the midpoint and then round down to 2^53.
+      {9007199254740992.0f, 536870913, 9007200328482816.0f},
+  };
+  for (const Case& c : cases) {
+    TransferStats s;
+    s.bytes[5] = c.counter;
+    zym::add_transfer(s, 5, c.bytes, 1);
+    EXPECT_EQ(s.bytes[5], c.sum) << c.counter << " + " << c.bytes;
+  }
 }
 
 TEST(TransferStatsTest, RatesNeverDivideByZeroOrOverflow) {

@@ -36,7 +36,10 @@ HandlerResult Service::handle_exam() {
   request_.function_string = dos::dos_upper(request_.function_string);
   const std::string argument = request_argument(request_.function_string);
   show_history_line(argument);
-  const std::string archive = request_.function_string.substr(std::min<size_t>(4, request_.function_string.size()));
+  // From the character right after the function word: for a string that
+  // begins with the word, everything after its first four characters, so
+  // the blank in front of the archive name stays.
+  const std::string archive = request_.function_string.substr(request_.function_word_end);
   // The archive text must name a file: redirection or a pipe in it would
   // make the lister's line do something else. DOS names never hold them.
   if (archive.find_first_of("<>|") != std::string::npos) {

@@ -117,6 +117,7 @@ bool Service::parse_function_string() {
     size_t start = at;
     while (at < text.size() && !is_white(text[at])) ++at;
     *words[count] = text.substr(start, at - start);
+    if (count == 0) request_.function_word_end = at;
     if (words[count]->size() > limits[count]) {
       // Never cut a name: a cut name would be another file.
       screen_.printf(1, window::kActivity, "  word %d is longer than %zu characters; request refused.\r",

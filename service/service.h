@@ -46,6 +46,7 @@ struct CurrentRequest {
   std::string shell_command;
   std::string request_note;
   std::string function_word;
+  size_t function_word_end = 0;  // where the function word ends in the function string
   std::string origin_name;
   std::string destination_name;
   int word_count = 0;

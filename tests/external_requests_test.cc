@@ -46,6 +46,9 @@ TEST_F(ExternalRequestTest, ExamChoosesTheListerByTheNameEnd) {
       {"EXAM D:\\DL\\FILEZIP", "pkzip -v  D:\\DL\\FILEZIP >R:\\LAN05.$$3"},
       {"EXAM D:\\DL\\FILE.XYZ", "echo Unknown archive type -  D:\\DL\\FILE.XYZ >R:\\LAN05.$$3"},
       {"EXAM D:\\DL\\FILE", "echo Unknown archive type -  D:\\DL\\FILE >R:\\LAN05.$$3"},
+      // The text after the function word, whatever stands before the word.
+      {"  EXAM D:\\DL\\FILE.ZIP", "pkzip -v  D:\\DL\\FILE.ZIP >R:\\LAN05.$$3"},
+      {"EXAM  D:\\DL\\FILE.LZH", "lha l   D:\\DL\\FILE.LZH >R:\\LAN05.$$3"},
   };
   for (const Case& c : cases) {
     commands.clear();

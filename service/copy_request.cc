@@ -24,6 +24,14 @@ HandlerResult Service::handle_copy() {
     screen_.printf(1, window::kActivity, "  function string incomplete\r");
     return HandlerResult::abandoned;
   }
+  const std::pair<const char*, const std::string*> names[] = {{"Origin", &request_.origin_name},
+                                                              {"Destination", &request_.destination_name}};
+  for (int i = 0; i < 2; ++i) {
+    if (!word_too_long(i + 2, *names[i].second)) continue;
+    const bool answered = write_response(
+        format("%s: %s name is longer than %zu characters\n", "ZYMLAN", names[i].first, kWordLength));
+    return answered ? HandlerResult::completed : HandlerResult::abandoned;
+  }
   screen_.printf(1, window::kActivity, "  function ............... %s\r", request_.function_word.c_str());
   // Re-cased for display only: the host keeps new names as they are given,
   // so the copy and its temporary get the names of the request.

@@ -77,7 +77,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   files.rename(request_.request_file, request_.ack_file);
   files.remove(request_.request_file);
 
-  if (!parse_function_string()) return std::nullopt;
+  parse_function_string();
 
   HandlerResult result = HandlerResult::completed;
   for (const Command& command : kCommands) {
@@ -105,9 +105,8 @@ bool Service::read_request(dos::TextReader& reader) {
   return true;
 }
 
-bool Service::parse_function_string() {
+void Service::parse_function_string() {
   std::string* words[] = {&request_.function_word, &request_.origin_name, &request_.destination_name};
-  const size_t limits[] = {kFunctionWordLength, kWordLength, kWordLength};
   const std::string& text = request_.function_string;
   size_t at = 0;
   int count = 0;
@@ -118,15 +117,16 @@ bool Service::parse_function_string() {
     while (at < text.size() && !is_white(text[at])) ++at;
     *words[count] = text.substr(start, at - start);
     if (count == 0) request_.function_word_end = at;
-    if (words[count]->size() > limits[count]) {
-      // Never cut a name: a cut name would be another file.
-      screen_.printf(1, window::kActivity, "  word %d is longer than %zu characters; request refused.\r",
-                     count + 1, limits[count]);
-      return false;
-    }
     ++count;
   }
   request_.word_count = count;
+}
+
+bool Service::word_too_long(int number, const std::string& word) {
+  if (word.size() <= kWordLength) return false;
+  // Never cut a name: a cut name would be another file.
+  screen_.printf(1, window::kActivity, "  word %d is longer than %zu characters; request refused.\r", number,
+                 kWordLength);
   return true;
 }
 
@@ -155,6 +155,7 @@ bool Service::write_response(std::string_view answer) {
 }
 
 HandlerResult Service::handle_exit() {
+  if (word_too_long(2, request_.origin_name)) return HandlerResult::abandoned;
   const int16_t level = read_int16(request_.origin_name);
   if (request_.word_count < 2 || level < 1 || level > 255) {
     screen_.printf(1, window::kActivity, "  function string incomplete\r");

@@ -15,6 +15,7 @@ constexpr int kKeyF1 = 0x3B00;
 constexpr int kKeyF3 = 0x3D00;
 constexpr int kCtrlBreak = -1;
 constexpr int kCtrlC = 3;
+constexpr size_t kShownDirectoryLength = 60;  // of a request directory refused as too long
 
 }  // namespace
 
@@ -93,11 +94,13 @@ bool Service::build_request_pattern() {
   if (dir.empty()) dir = ".\\";
   if (dir.back() != '\\') dir += '\\';
   if (dir.size() > kRequestDirectoryLength) {
+    // One message of the screen's length, however long the directory: its
+    // beginning is enough to recognise it.
     screen_.printf(1, window::kActivity,
-                   "\rThe request directory %s is longer than %zu characters, so the names\r"
-                   "of its request files would not fit. Map a drive to it and give\r"
-                   "that drive instead, for example DOS_DRIVE_R=/srv/bbs/req and R:\\\r",
-                   options_.request_directory.c_str(), kRequestDirectoryLength - 1);
+                   "\rThe request directory %.*s... is longer than %zu characters.\r"
+                   "Map a drive to it (DOS_DRIVE_R=/srv/bbs/req) and give R:\\ instead.\r",
+                   static_cast<int>(kShownDirectoryLength), options_.request_directory.c_str(),
+                   kRequestDirectoryLength - 1);
     return false;
   }
   request_pattern_ = dir + "Lan*.Req";

@@ -26,7 +26,6 @@ namespace zym {
 // Limits of the request protocol's buffers, held at the boundaries.
 constexpr size_t kLineLength = 511;        // characters read per request line
 constexpr size_t kNameLength = 80;         // a file name of the protocol
-constexpr size_t kFunctionWordLength = 267;
 constexpr size_t kWordLength = 91;         // origin and destination names
 constexpr size_t kPatternLength = 91;
 constexpr uint16_t kCopyBufferSize = 0xFF00;
@@ -117,7 +116,12 @@ class Service {
 
   // The request protocol.
   bool read_request(dos::TextReader& reader);
-  bool parse_function_string();
+  // The words whole, however long: only the handlers that use a word hold
+  // it to its limit.
+  void parse_function_string();
+  // True (and the refusal shown) when word `number` (2 or 3) is longer than
+  // the protocol's names.
+  bool word_too_long(int number, const std::string& word);
   std::optional<dos::TextWriter> open_response();
   void finish_response(dos::TextWriter& writer);
   bool write_response(std::string_view answer);

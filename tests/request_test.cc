@@ -108,12 +108,39 @@ TEST(IdleTest, MissingOrUnreadableRequestDirectoryJustShowsTheClock) {
   }
 }
 
-TEST_F(RequestTest, OverlongWordsAreRefusedNotCut) {
-  f.request("LAN05.REQ", "COPY " + std::string(92, 'a') + " B");
-  f.poll();
-  EXPECT_NE(f.take_output().find("longer than 91 characters; request refused."), std::string::npos);
-  EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
-  EXPECT_FALSE(exists(at("LAN05.RSP")));
+TEST_F(RequestTest, OverlongNamesAreRefusedNotCutOnlyWhereTheyAreNames) {
+  std::vector<std::string> commands;
+  f.service->run_command = [&commands](const std::string& line) {
+    commands.push_back(line);
+    return 0;
+  };
+  const std::string long_path = "C:\\" + std::string(95, 'a') + ".ZIP";
+  struct Case {
+    std::string request;
+    const char* answer;  // nullptr: abandoned, no answer
+    size_t commands_run;
+  };
+  const Case cases[] = {
+      {"COPY " + long_path + " B", "ZYMLAN: Origin name is longer than 91 characters\r\n", 0},
+      {"COPY A " + long_path, "ZYMLAN: Destination name is longer than 91 characters\r\n", 0},
+      {"EXIT " + std::string(92, '1'), nullptr, 0},
+      // Handlers that take the text after the function word run it whole.
+      {"DOS TYPE " + long_path, "", 1},
+      {"EXAM " + long_path, "", 1},
+  };
+  for (const Case& c : cases) {
+    commands.clear();
+    f.request("LAN05.REQ", c.request);
+    EXPECT_FALSE(f.poll().has_value());
+    std::string out = f.take_output();
+    EXPECT_EQ(commands.size(), c.commands_run) << c.request;
+    if (c.commands_run == 0) EXPECT_NE(out.find("longer than 91 characters; request refused."), std::string::npos);
+    if (c.answer && *c.answer) EXPECT_EQ(read_file(at("LAN05.RSP")), c.answer) << c.request;
+    EXPECT_EQ(exists(at("ZYMLAN05.BSY")), c.answer == nullptr) << c.request;
+    std::remove(at("LAN05.RSP").c_str());
+    std::remove(at("LAN05.ACK").c_str());
+    std::remove(at("ZYMLAN05.BSY").c_str());
+  }
 }
 
 TEST(StartupTest, StaleAnswersAreDeletedAndLongDirectoriesRefused) {
@@ -128,9 +155,17 @@ TEST(StartupTest, StaleAnswersAreDeletedAndLongDirectoriesRefused) {
   EXPECT_EQ(test::list_dir(f.req), std::vector<std::string>{"ZYMLAN05.BSY"});
   EXPECT_NE(out.find("Waiting for files: R:\\Lan*.Req"), std::string::npos);
 
-  test::ServiceFixture g;
-  EXPECT_FALSE(g.start({"R:\\" + std::string(70, 'D'), "/V"}));
-  EXPECT_NE(g.take_output().find("longer than 67 characters"), std::string::npos);
+  // The refusal is one message whole, however long the directory.
+  for (size_t length : {70, 300}) {
+    test::ServiceFixture g;
+    EXPECT_FALSE(g.start({"R:\\" + std::string(length, 'D'), "/V"}));
+    const std::string refusal = g.take_output();
+    EXPECT_NE(refusal.find("\r\nThe request directory R:\\DDD"), std::string::npos);
+    EXPECT_NE(refusal.find("... is longer than 67 characters.\r\n"
+                       "Map a drive to it (DOS_DRIVE_R=/srv/bbs/req) and give R:\\ instead.\r\n"),
+              std::string::npos)
+        << length;
+  }
 }
 
 TEST(StartupTest, ShortMemoryTakesWhatIsLeftOrGivesUp) {

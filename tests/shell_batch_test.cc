@@ -98,21 +98,38 @@ TEST_F(ShellBatchTest, GotoAMissingLabelEndsTheBatchFile) {
   }
 }
 
-TEST_F(ShellBatchTest, ABatchFileThatStartsItselfEndsWithAMessage) {
+TEST_F(ShellBatchTest, CallNestsSixteenDeepAndAStartWithoutCallReplaces) {
   batch("CALLS.BAT", "@echo in\n@call calls\n@echo after\n");
-  batch("CHAINS.BAT", "@echo in\n@chains\n");
+  // Forty starts of itself without CALL: each replaces the last, so no
+  // limit is reached and nothing runs after the start.
+  batch("CHAINS.BAT",
+        "@if \"%1\"==\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\" goto end\n"
+        "@chains %1x\n"
+        "@echo never\n"
+        ":end\n"
+        "@echo %1\n");
   batch("SPAWNS.BAT", "@echo in\n@Z:\\COMMAND.COM /c spawns\n");
-  for (const char* line : {"calls", "chains"}) {
-    test::ShellOutput r = m_.run(line);
-    EXPECT_EQ(r.err, "Batch file nesting too deep\r\n") << line;
-    std::string ins;
-    for (int i = 0; i < 16; ++i) ins += "in\r\n";
-    EXPECT_EQ(r.out, ins) << line;
-    EXPECT_EQ(r.errorlevel, 1) << line;
-  }
-  test::ShellOutput r = m_.run("spawns");
+  test::ShellOutput r = m_.run("calls");
+  EXPECT_EQ(r.err, "Batch file nesting too deep\r\n");
+  std::string ins;
+  for (int i = 0; i < 16; ++i) ins += "in\r\n";
+  EXPECT_EQ(r.out, ins);
+  EXPECT_EQ(r.errorlevel, 0);
+
+  r = m_.run("chains");
+  EXPECT_EQ(r.out, std::string(40, 'x') + "\r\n");
+  EXPECT_EQ(r.err, "");
+
+  r = m_.run("spawns");
   EXPECT_EQ(r.err, "Command interpreters nested too deep\r\n");
   EXPECT_EQ(r.out.substr(0, 8), "in\r\nin\r\n");
+}
+
+TEST_F(ShellBatchTest, EchoKeepsBlanksAfterItsSeparator) {
+  batch("BLANKS.BAT", "@echo    three before\n@echo two after  \n@set V=kept  \n@echo [%V%]\n");
+  EXPECT_EQ(m_.run("blanks").out, "   three before\r\ntwo after  \r\n[kept  ]\r\n");
+  EXPECT_EQ(m_.run("echo    x").out, "   x\r\n");
+  EXPECT_EQ(m_.run("echo  off  ").out, "");
 }
 
 TEST_F(ShellBatchTest, BatchOutputRedirectedAsAWhole) {

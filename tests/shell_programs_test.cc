@@ -61,7 +61,7 @@ TEST_F(ShellProgramsTest, ProgramWordsThatNameNoProgram) {
     test::ShellOutput r = m_.run(word + " arg");
     EXPECT_EQ(r.err, kBadCommand) << word;
     EXPECT_EQ(r.out, "") << word;
-    EXPECT_EQ(r.errorlevel, 1) << word;
+    EXPECT_EQ(r.errorlevel, 0) << word;
   }
   EXPECT_FALSE(test::exists(m_.host("ran")));
 }
@@ -75,7 +75,7 @@ TEST_F(ShellProgramsTest, AProgramFileTheHostCannotRun) {
   for (const char* word : {"NOEXEC.EXE", "noexec", "NOTAPROG"}) {
     test::ShellOutput r = m_.run(word);
     EXPECT_EQ(r.err, "Access denied\r\n") << word;
-    EXPECT_EQ(r.errorlevel, 1) << word;
+    EXPECT_EQ(r.errorlevel, 0) << word;
   }
   EXPECT_EQ(m_.run("badshell").err, kBadCommand);
 }
@@ -159,6 +159,12 @@ TEST_F(ShellProgramsTest, ExitCodeBecomesTheErrorlevel) {
           "@argv_dump >NUL\r\n@if errorlevel 4 echo four\r\n@if errorlevel 3 echo three\r\n");
   test::ShellOutput r = m_.run("E");
   EXPECT_EQ(r.out, "three\r\n");
+  EXPECT_EQ(r.errorlevel, 3);
+  // Only a program that ran sets it: a failed start leaves it as it was.
+  m_.file("BIN/NOEXEC.EXE", "#!/bin/sh\n");
+  m_.file("WORK/F.BAT", "@argv_dump >NUL\r\n@nosuch\r\n@noexec\r\n@if errorlevel 3 echo kept\r\n");
+  r = m_.run("F");
+  EXPECT_EQ(r.out, "kept\r\n");
   EXPECT_EQ(r.errorlevel, 3);
 }
 

@@ -15,12 +15,11 @@ void echo_command(Interpreter& shell, std::string_view rest, const Io& io) {
     print(io.output, "ECHO is %s\n", shell.echo() ? "on" : "off");
     return;
   }
-  // The separator after ECHO is not echoed; "ECHO." prints an empty line
-  // and "ECHO.  x" keeps the blanks that a blank separator would lose.
+  // Only the one separator after ECHO is dropped: "ECHO    x" keeps three
+  // blanks, and "ECHO." prints an empty line.
   const char separator = rest.front();
   std::string_view text = rest.substr(1);
   if (is_blank(separator)) {
-    text = skip_blanks(text);
     if (dos_iequal(trim(text), "ON")) return shell.set_echo(true);
     if (dos_iequal(trim(text), "OFF")) return shell.set_echo(false);
   }

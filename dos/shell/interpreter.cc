@@ -207,7 +207,9 @@ int Interpreter::run_input(int fd, bool prompt) {
 
 void Interpreter::execute_line(std::string_view line, const Io& io, bool from_batch) {
   std::string text = from_batch && batch() ? expand_batch_line(line, *batch(), *this) : std::string(line);
-  std::string_view s = trim(text);
+  // Trailing blanks belong to the command (ECHO and SET keep them).
+  std::string_view s = skip_blanks(text);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   bool quiet = false;
   while (!s.empty() && s.front() == '@') {
     quiet = true;
@@ -353,8 +355,8 @@ void Interpreter::change_drive(char letter, const Io& io) {
 void Interpreter::run_external(std::string_view word, std::string_view tail, const Io& io, bool call) {
   Result<FoundProgram> found = find_external(machine_, variable("PATH").value_or(""), word);
   if (!found.ok()) {
+    // No program ran, so the errorlevel stays as it was.
     print(io.error, "%s\n", message::bad_command);
-    errorlevel_ = 1;
     return;
   }
   if (found->batch) {
@@ -382,7 +384,6 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
   if (!child.ok()) {
     print(io.error, "%s\n", child.error() == Error::access_denied ? message::access_denied
                                                                    : message::bad_command);
-    errorlevel_ = 1;
     return;
   }
   if (read_end.get() >= 0) pump_as_dos_text(read_end.get(), io.output);
@@ -399,27 +400,21 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
   }
 }
 
-int Interpreter::depth() const {
-  int out = 0;
-  for (const BatchFrame& f : batches_) out += 1 + f.chained;
-  return out;
-}
-
 void Interpreter::run_batch_file(const std::string& host_path, std::string_view word,
                                  std::string_view tail, const Io& io, bool call) {
-  if (depth() >= kMaxBatchDepth) {
+  const bool replaces = !call && !batches_.empty();
+  if (!replaces && batches_.size() >= static_cast<size_t>(kMaxBatchDepth)) {
     print(io.error, "%s\n", message::batch_too_deep);
     end_batches();
-    errorlevel_ = 1;
     return;
   }
   BatchFrame frame;
   frame.parameters.emplace_back(word);
   for (std::string& p : split_batch_parameters(tail)) frame.parameters.push_back(std::move(p));
   frame.lines = read_batch_lines(host_path);
-  if (!call && !batches_.empty()) {
-    // Without CALL the new batch file takes the place of the running one.
-    frame.chained = batches_.back().chained + 1;
+  if (replaces) {
+    // Without CALL the new batch file takes the place of the running one,
+    // however often that happens: nothing is left to come back to.
     batches_.back() = std::move(frame);
     return;
   }

@@ -31,12 +31,11 @@ struct BatchFrame {
   size_t shift = 0;
   std::vector<std::string> lines;
   size_t next = 0;
-  int chained = 0;  // batch files started from this level without CALL
 };
 
 class Interpreter {
  public:
-  // Batch levels (CALL nesting plus starts without CALL) allowed at once.
+  // CALL levels allowed at once.
   static constexpr int kMaxBatchDepth = 16;
 
   // `interrupted`, when given, is set by the host's SIGINT: the running
@@ -80,7 +79,6 @@ class Interpreter {
   void run_batch(const Io& io);
   void change_drive(char letter, const Io& io);
   void end_batches() { stop_batches_ = true; }
-  int depth() const;
 
   Machine& machine_;
   Io console_;  // the interpreter's own standard handles

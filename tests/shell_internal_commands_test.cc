@@ -63,6 +63,62 @@ TEST_F(ShellInternalCommandsTest, CopyFilesIntoFilesAndDirectories) {
   EXPECT_EQ(m_.run("copy A.TXT C:\\NODIR\\X").out, "Path not found\r\n        0 file(s) copied\r\n");
 }
 
+TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
+  struct Case {
+    const char* line;
+    const char* out;
+    const char* file;  // host name under C:\WORK
+    const char* content;
+  };
+  const std::string copied = "        1 file(s) copied\r\n";
+  const Case cases[] = {
+      // Text mode by default: each source ends at its Ctrl-Z, the result gets one.
+      {"copy a.txt+b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aabb\x1a"},
+      {"copy a.txt + b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aabb\x1a"},
+      {"copy /b a.txt+b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aa\x1a junkbb"},
+      // A switch holds for the name before it and the names after.
+      {"copy a.txt/b+b.txt/a c.txt/b", "A.TXT\r\nB.TXT\r\n", "c.txt", "aa\x1a junkbb"},
+      // Without a target the others are appended to the first.
+      {"copy a.txt+b.txt", "A.TXT\r\nB.TXT\r\n", "A.TXT", "aabb\x1a"},
+      // A source that is missing is passed over.
+      {"copy a.txt+nosuch+b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aabb\x1a"},
+      {"copy *.log+b.txt c.txt", "1.LOG\r\n2.LOG\r\nB.TXT\r\n", "c.txt", "12bb\x1a"},
+      {"copy a.txt+b.txt D:\\", "A.TXT\r\nB.TXT\r\n", "../DDRIVE/A.TXT", "aabb\x1a"},
+      // Several files into one named file are joined the same way.
+      {"copy *.log c.txt", "1.LOG\r\n2.LOG\r\n", "c.txt", "12\x1a"},
+      // The target among the later sources: its old text is not used.
+      {"copy a.txt+b.txt b.txt", "A.TXT\r\nB.TXT\r\nContent of destination lost before copy\r\n", "B.TXT", "aa\x1a"},
+  };
+  for (const Case& c : cases) {
+    m_.file("WORK/A.TXT", "aa\x1a junk");
+    m_.file("WORK/B.TXT", "bb");
+    m_.file("WORK/1.LOG", "1");
+    m_.file("WORK/2.LOG", "2");
+    EXPECT_EQ(m_.run(c.line).out, c.out + copied) << c.line;
+    EXPECT_EQ(m_.read(std::string("WORK/") + c.file), c.content) << c.line;
+    for (const char* name : {"c.txt", "../DDRIVE/A.TXT"}) ::unlink(m_.host(std::string("WORK/") + name).c_str());
+  }
+
+  // Failures leave the target as it was and say how many were copied.
+  m_.file("WORK/RO.TXT", "kept");
+  ::chmod(m_.host("WORK/RO.TXT").c_str(), 0444);
+  const std::string none = "        0 file(s) copied\r\n";
+  const Case failures[] = {
+      {"copy nosuch+none c.txt", "File not found - nosuch\r\n", "", ""},
+      {"copy a.txt+b.txt C:\\NODIR\\X", "Path not found\r\n", "", ""},
+      {"copy a.txt+b.txt RO.TXT", "A.TXT\r\nB.TXT\r\nAccess denied\r\n", "RO.TXT", "kept"},
+  };
+  for (const Case& c : failures) {
+    EXPECT_EQ(m_.run(c.line).out, c.out + none) << c.line;
+    if (*c.file) {
+      EXPECT_EQ(m_.read(std::string("WORK/") + c.file), c.content) << c.line;
+    }
+  }
+  EXPECT_EQ(m_.run("copy a.txt+b.txt c.txt d.txt").out, "Too many parameters - d.txt\r\n");
+    EXPECT_EQ(test::list_dir(m_.host("WORK")),
+            (std::vector<std::string>{"1.LOG", "2.LOG", "A.TXT", "B.TXT", "RO.TXT"}));
+}
+
 TEST_F(ShellInternalCommandsTest, DelAndRen) {
   m_.file("WORK/A.TXT");
   m_.file("WORK/B.TXT");

@@ -6,6 +6,7 @@
 
 #include "dos/command_tail.h"
 #include "dos/shell/command_line.h"
+#include "dos/shell/copy_join.h"
 #include "dos/shell/internal_commands.h"
 #include "dos/shell/interpreter.h"
 #include "dos/shell/names.h"
@@ -82,9 +83,8 @@ bool answered_yes(const Io& io) {
 
 enum class CopyOutcome { copied, onto_itself, failed };
 
-// Copies one file; with `append` the bytes go to the end of the target.
-CopyOutcome copy_one(Machine& machine, const std::string& from, const std::string& to, bool append,
-                     const Io& io) {
+// Copies one file whole.
+CopyOutcome copy_one(Machine& machine, const std::string& from, const std::string& to, const Io& io) {
   FileSystem& files = machine.files();
   const char drive = machine.drives().current_drive();
   Result<HostPath> src = machine.drives().resolve(from);
@@ -96,8 +96,7 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
     print_error(io.output, in.error(), from, drive);
     return CopyOutcome::failed;
   }
-  Result<File> out = append ? files.open(to, OpenMode{Access::write, Share::deny_none, true, false, true})
-                            : files.create(to);
+  Result<File> out = files.create(to);
   if (!out.ok()) {
     print_error(io.output, out.error(), to, drive);
     return CopyOutcome::failed;
@@ -114,14 +113,12 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
     if (!written.ok() || *written != *n) {
       print(io.output, "%s\n", message::disk_full);
       out->close();
-      if (!append) files.remove(to);
+      files.remove(to);
       return CopyOutcome::failed;
     }
   }
-  // COPY keeps the file's date and time; a joined file is new.
-  if (!append) {
-    if (Result<HostStamp> stamp = in->host_stamp(); stamp.ok()) out->set_host_stamp(*stamp);
-  }
+  // COPY keeps the file's date and time.
+  if (Result<HostStamp> stamp = in->host_stamp(); stamp.ok()) out->set_host_stamp(*stamp);
   if (out->close() != Error::none) {
     print(io.output, "%s\n", message::disk_full);
     return CopyOutcome::failed;
@@ -171,6 +168,7 @@ void type_command(Interpreter& shell, std::string_view rest, const Io& io) {
 }
 
 void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
+  if (joins_files(rest)) return joined_copy(shell, rest, io);
   Arguments args = parse_arguments(rest);
   if (args.names.empty()) return print(io.output, "%s\n", message::parameter_missing);
   if (args.names.size() > 2)
@@ -198,11 +196,15 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
   const bool into_directory = names_a_directory(files, target);
   const PathParts to = split_path(target);
   const bool target_wild = has_wildcards(to.name);
-  // Several files into one named file are joined, as DOS does.
-  const bool join = many && !into_directory && !target_wild;
+  if (many && !into_directory && !target_wild) {
+    // Several files into one named file are joined, as DOS does.
+    std::vector<JoinSource> sources;
+    const bool binary = has_switch(args, "B");
+    for (const std::string& name : matched) sources.push_back({std::string(from.directory) + name, binary});
+    return join_into(shell, sources, target, binary, io);
+  }
 
   int copied = 0;
-  bool first = true;
   for (const std::string& name : matched) {
     const std::string from_path = std::string(from.directory) + name;
     std::string to_path;
@@ -214,15 +216,13 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
       to_path = target;
     }
     if (many) write_text(io.output, from_path + "\n");
-    const bool append = join && !first;
-    CopyOutcome outcome = copy_one(machine, from_path, to_path, append, io);
+    CopyOutcome outcome = copy_one(machine, from_path, to_path, io);
     if (outcome == CopyOutcome::onto_itself) {
       print(io.output, "%s\n", message::copied_onto_itself);
       continue;
     }
     if (outcome == CopyOutcome::failed) break;
-    if (!append) ++copied;
-    first = false;
+    ++copied;
   }
   print(io.output, "%9d file(s) copied\n", copied);
 }

@@ -31,6 +31,7 @@ constexpr const char* label_not_found = "Label not found";
 constexpr const char* batch_too_deep = "Batch file nesting too deep";
 constexpr const char* disk_full = "Insufficient disk space";
 constexpr const char* copied_onto_itself = "File cannot be copied onto itself";
+constexpr const char* destination_lost = "Content of destination lost before copy";
 constexpr const char* invalid_parameter = "Invalid parameter";
 constexpr const char* too_many_parameters = "Too many parameters";
 }  // namespace message

@@ -1,5 +1,6 @@
 #include "dos/machine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +19,17 @@ namespace {
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint16_t kDriveNotReady = 0x0002;
 constexpr uint8_t kDosFunctionsVector = 0x21;
+
+// Z: of a program in `exe_dir`: zdrive beside it where it was built, or
+// lib/zymlan/zdrive under the prefix it was installed in (bin/ beside lib/).
+std::string builtin_dir_beside(const std::string& exe_dir) {
+  std::string built = exe_dir + "/zdrive";
+  struct stat st {};
+  if (::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return built;
+  size_t slash = exe_dir.rfind('/');
+  std::string prefix = slash == std::string::npos ? std::string() : exe_dir.substr(0, slash);
+  return prefix + "/lib/zymlan/zdrive";
+}
 
 }  // namespace
 
@@ -61,7 +73,7 @@ MachineOptions Machine::host_options() {
     std::string dir(exe, static_cast<size_t>(n));
     out.program_host_path = dir;
     dir.resize(dir.rfind('/'));
-    out.builtin_dir = dir + "/zdrive";
+    out.builtin_dir = builtin_dir_beside(dir);
   }
   return out;
 }

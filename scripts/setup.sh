@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev tmux
-          lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free)
+          lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free
+          dpkg-dev file groff-base man-db systemd dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "dos/dos_functions.h"
 
+#include "dos/dos_function_groups.h"
 #include "dos/machine.h"
 
 namespace dos {
@@ -46,6 +47,35 @@ void dos_functions(Machine& machine, Registers& regs) {
       return;
     case dos_function::kGetVector:
       get_vector(machine, regs);
+      return;
+    case 0x29:
+      return parse_file_name(machine, regs);
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+    case 0x42:
+    case 0x44:
+    case 0x5A:
+      return file_functions(machine, regs);
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+      return memory_functions(machine, regs);
+    case 0x4B:
+    case 0x4C:
+    case 0x4D:
+      return exec_functions(machine, regs);
+    case 0x52: {  // list of lists into ES:BX; the word before it is the first MCB
+      const FarPtr list = machine.arena().blocks.list_of_lists();
+      regs.es = list.segment;
+      regs.bx = list.offset;
+      return;
+    }
+    case 0x62:  // current PSP into BX
+      regs.bx = machine.arena().blocks.current_psp();
       return;
     case dos_function::kSetDate:
       set_date(regs);

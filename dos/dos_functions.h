@@ -11,7 +11,10 @@ namespace dos {
 
 class Machine;
 
-// DOS function numbers (AH) served here.
+// DOS function numbers (AH) served here: besides these,
+// 29h file-name parsing, 3Ch-42h and 5Ah files on handles, 44h/0Ah remote
+// handle, 48h/49h/4Ah memory blocks, 4Bh/4Ch/4Dh EXEC, exit and return
+// code, 52h list of lists, 62h current PSP.
 namespace dos_function {
 constexpr uint8_t kSetVector = 0x25;  // AL = interrupt, DS:DX = handler
 constexpr uint8_t kSetDate = 0x2B;

@@ -69,6 +69,24 @@ Result<int64_t> File::seek(int64_t offset, Seek whence) {
   return static_cast<int64_t>(at);
 }
 
+Error File::allocate(int64_t length) {
+  const Result<int64_t> now = this->length();
+  if (!now.ok()) return now.error();
+  if (length <= *now) return Error::none;
+  const int64_t gap = length - *now;
+  if (faults_ && faults_->write_budget >= 0) {
+    if (faults_->write_budget < gap) return Error::no_space;
+    faults_->write_budget -= gap;
+  }
+  const int rc = ::posix_fallocate(fd_, static_cast<off_t>(*now), static_cast<off_t>(gap));
+  if (rc == 0) return Error::none;
+  if (rc == ENOSPC || rc == EDQUOT || rc == EFBIG) {
+    if (::ftruncate(fd_, static_cast<off_t>(*now)) != 0) return Error::no_space;
+    return Error::no_space;
+  }
+  return error_from_errno(rc);
+}
+
 Result<int64_t> File::length() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Result<int64_t>::failure(error_from_errno(errno));

@@ -61,6 +61,11 @@ class File {
   Error set_host_stamp(HostStamp stamp);
   Error set_dos_stamp(DosStamp stamp);
 
+  // Makes the file at least `length` bytes long with its disk space taken,
+  // as a write beyond the end of a file does on DOS: no_space when the
+  // disk has not that much left (the file is then as it was).
+  Error allocate(int64_t length);
+
   // Flushes what was written to the disk itself.
   Error sync();
   Error close();

@@ -116,6 +116,7 @@ Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<File>(host.error());
   const bool writes = mode.access != Access::read;
+  if (host->exists && mode.create && mode.exclusive) return fail<File>(Error::file_exists);
   if (!host->exists) {
     if (!mode.create) return fail<File>(Error::file_not_found);
     if (!owner_can_write(parent_of(host->path))) return fail<File>(Error::access_denied);
@@ -126,6 +127,7 @@ Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   int flags = O_CLOEXEC;
   flags |= mode.access == Access::read ? O_RDONLY : mode.access == Access::write ? O_WRONLY : O_RDWR;
   if (mode.create) flags |= O_CREAT;
+  if (mode.create && mode.exclusive) flags |= O_EXCL;
   if (mode.append) flags |= O_APPEND;
   int fd = ::open(host->path.c_str(), flags, 0666);
   if (fd < 0) return fail<File>(error_from_errno(errno));

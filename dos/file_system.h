@@ -31,6 +31,7 @@ struct OpenMode {
   bool create = false;    // create the file when it is missing
   bool truncate = false;  // empty an existing file
   bool append = false;    // every write goes to the end
+  bool exclusive = false; // with create: file_exists when the name is taken
 };
 
 // File attribute bits as DOS keeps them.

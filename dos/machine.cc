@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dos/dos_functions.h"
+#include "dos/memory_settings.h"
 #include "dos/process.h"
 
 extern char** environ;
@@ -54,10 +55,24 @@ Machine::Machine(MachineOptions options)
     regs.di = kDriveNotReady;
     arena->interrupts.dispatch(InterruptTable::kCriticalError, regs);
   };
+  apply_memory_settings(host_env_, options.ems, options.xms);
+  ems_ = std::make_unique<ExpandedMemory>(arena_->memory, options.ems);
+  ems_->install(arena_->interrupts);
+  xms_ = std::make_unique<ExtendedMemory>(arena_->memory, options.xms);
+  xms_->install(arena_->interrupts);
   arena_->interrupts.set_vector(kDosFunctionsVector, arena_->interrupts.install_handler(
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));
   if (options.raw_terminal) terminal_ = std::make_unique<bios::Terminal>();
   keyboard_ = std::make_unique<bios::Keyboard>(options.keyboard);
+}
+
+void Machine::add_program(const std::string& dos_path, ProgramBody body) {
+  programs_[dos_upper(dos_path)] = std::move(body);
+}
+
+const ProgramBody* Machine::program(std::string_view dos_path) const {
+  const auto it = programs_.find(dos_upper(dos_path));
+  return it == programs_.end() ? nullptr : &it->second;
 }
 
 MachineOptions Machine::host_options() {

@@ -2,6 +2,8 @@
 // Each program (and each test) builds its own.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,15 +13,37 @@
 #include "dos/bios/terminal.h"
 #include "dos/clock.h"
 #include "dos/drives.h"
+#include "dos/ems.h"
 #include "dos/file.h"
 #include "dos/file_system.h"
+#include "dos/host_routines.h"
+#include "dos/open_files.h"
+#include "dos/process.h"
 #include "dos/registers.h"
+#include "dos/xms.h"
 
 namespace dos {
 
 struct DosVersion {
   uint8_t major = 5;
   uint8_t minor = 0;
+};
+
+// How a program run in the machine's own process ended (see
+// Machine::add_program). A program that stays resident keeps its PSP block
+// at `resident_paragraphs`; DOS reports termination type 3 for it.
+struct ProgramEnd {
+  ReturnCode::Termination termination = ReturnCode::Termination::normal;
+  uint8_t exit_code = 0;
+  uint16_t resident_paragraphs = 0;
+};
+// Runs as the child whose PSP is at `psp`; it is the current PSP meanwhile.
+using ProgramBody = std::function<ProgramEnd(Machine& machine, uint16_t psp)>;
+
+// DOS function 4Ch: the program ends with `code`. Thrown out of the
+// interrupt; the program's entry point catches it and ends the process.
+struct ProgramExit {
+  int code = 0;
 };
 
 struct MachineOptions {
@@ -35,6 +59,11 @@ struct MachineOptions {
   bios::KeyboardOptions keyboard{bios::KeyboardOptions::Source::none, -1, false, 50};
   bool raw_terminal = false;  // put a terminal on standard input in raw mode
   DosVersion dos_version;  // what function 30h reports
+  // The memory managers, present by default as a DOS emulator has them.
+  // The variables DOS_EMS, DOS_EMS_VERSION, DOS_EMS_FAIL, DOS_XMS and
+  // DOS_XMS_FAIL of `host_env` change them (see memory_settings.h).
+  EmsOptions ems;
+  XmsOptions xms;
 };
 
 class Machine {
@@ -56,10 +85,26 @@ class Machine {
   bios::Keyboard& keyboard() { return *keyboard_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
   DosVersion dos_version() const { return dos_version_; }
+  ExpandedMemory& ems() { return *ems_; }
+  ExtendedMemory& xms() { return *xms_; }
+  OpenFiles& open_files() { return open_files_; }
+  HostRoutines& routines() { return routines_; }
+
+  // A program that EXEC (4Bh) runs in this process instead of a host file,
+  // by its full DOS path (any case): tests' children.
+  void add_program(const std::string& dos_path, ProgramBody body);
+  const ProgramBody* program(std::string_view dos_path) const;
+  // What function 4Dh reports: the last child's termination and exit code.
+  uint16_t child_return_code = 0;
 
   // A software interrupt (INT n): runs the handler the vector points at now.
   // False when it points at no handler of ours.
   bool interrupt(uint8_t number, Registers& regs) { return arena_->interrupts.dispatch(number, regs); }
+  // A far call: a handler of the interrupt table (the XMS entry point) or a
+  // host routine's stub lying at the address. False when neither is there.
+  bool call_far(FarPtr address, Registers& regs) {
+    return arena_->interrupts.call(address, regs) || routines_.call(arena_->memory, address, regs);
+  }
 
  private:
   std::vector<std::string> host_env_;
@@ -69,6 +114,11 @@ class Machine {
   FileSystem files_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Arena> arena_;
+  std::unique_ptr<ExpandedMemory> ems_;
+  std::unique_ptr<ExtendedMemory> xms_;
+  OpenFiles open_files_;
+  HostRoutines routines_;
+  std::map<std::string, ProgramBody> programs_;
   std::unique_ptr<bios::Terminal> terminal_;
   std::unique_ptr<bios::Keyboard> keyboard_;
 };

@@ -56,6 +56,13 @@ class Psp {
     memory_.write16(segment_, kEnvironmentOffset, segment);
   }
 
+  // The job file table in use: where the handle-table pointer points and
+  // how many handles the count allows (normally the 20 bytes at 0x18).
+  FarPtr handle_table() const {
+    return FarPtr{memory_.read16(segment_, kHandlePointerOffset + 2), memory_.read16(segment_, kHandlePointerOffset)};
+  }
+  uint16_t handle_count() const { return memory_.read16(segment_, kHandleCountOffset); }
+
   // The vectors of 22h, 23h and 24h as they were when the program started;
   // DOS puts them back when the program ends.
   void save_exit_vectors(FarPtr terminate, FarPtr ctrl_break, FarPtr critical_error);

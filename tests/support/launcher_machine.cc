@@ -10,12 +10,16 @@ LauncherMachine::LauncherMachine() {
   restart({});
 }
 
-void LauncherMachine::restart(std::vector<std::string> env) {
+void LauncherMachine::restart(std::vector<std::string> env) { restart(std::move(env), {}); }
+
+void LauncherMachine::restart(std::vector<std::string> env,
+                              const std::function<void(dos::MachineOptions&)>& adjust) {
   dos::MachineOptions options;
   options.host_env = std::move(env);
   options.host_env.push_back("DOS_DRIVE_C=" + dir_.path());
   options.host_cwd = dir_ / "WORK";
   options.builtin_dir = dir_ / "ZDRIVE";
+  if (adjust) adjust(options);
   machine_ = std::make_unique<dos::Machine>(std::move(options));
   state_ = {};
 }

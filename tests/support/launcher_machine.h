@@ -2,6 +2,7 @@
 // scratch root, the current directory is C:\WORK and Z: is scratch/ZDRIVE.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ class LauncherMachine {
   // A fresh machine with these environment entries besides the drive
   // mapping (the files in the scratch directory stay).
   void restart(std::vector<std::string> env);
+  // The same with the machine's options adjusted first.
+  void restart(std::vector<std::string> env, const std::function<void(dos::MachineOptions&)>& adjust);
 
   dos::Machine& machine() { return *machine_; }
   launcher::LauncherState& state() { return state_; }

@@ -1,11 +1,13 @@
-// The file copier behind COPY: one read and one write per block of the copy
-// buffer, progress after every block, then the statistics, the log line, the
-// origin's stamp on the copy and the request's shell command.
+// The file copier behind COPY: one read per block of the copy buffer and
+// progress after every block, the blocks written in page-aligned pieces;
+// then the statistics, the log line, the origin's stamp on the copy and the
+// request's shell command.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
+#include "dos/aligned_writer.h"
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "screen/format.h"
@@ -63,6 +65,7 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
     return now > start ? now - start : int64_t{1};  // at least 1: rates never divide by zero
   };
   const std::span<uint8_t> buffer = copy_buffer_.first(block_size);
+  dos::AlignedWriter writer(*target);
   int64_t copied = 0;
   // Up to the length found at the start, so that an origin another program
   // keeps appending to cannot hold the service: it is copied as it was. One
@@ -72,15 +75,14 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
     dos::Result<size_t> got = source->read(buffer.first(wanted));
     if (!got.ok()) return abandon(got.error());
     if (*got == 0) break;
-    dos::Result<size_t> put = target->write(buffer.first(*got));
-    if (!put.ok()) return abandon(put.error());
-    // A short count is a full disk: a partial copy is never a success.
-    if (*put < *got) return abandon(dos::Error::no_space);
-    copied += static_cast<int64_t>(*put);
+    // A full disk comes back as no_space: a partial copy is never a success.
+    if (dos::Error put = writer.write(buffer.first(*got)); put != dos::Error::none) return abandon(put);
+    copied += static_cast<int64_t>(*got);
     screen_.rewind_line();
     screen_.printf(1, window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(copied),
                    static_cast<unsigned long>(copied / seconds_since_start()));
   }
+  if (dos::Error put = writer.finish(); put != dos::Error::none) return abandon(put);
   const int64_t elapsed = seconds_since_start();
   if (stamp) target->set_host_stamp(*stamp);
   // A network drive may report a failed write only at the close.

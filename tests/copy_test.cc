@@ -47,6 +47,11 @@ void set_mtime(const std::string& path, struct timespec at) {
                                        << expected.size() << "; they differ from byte " << at;
 }
 
+// Right-aligned in `width` columns, as printf's %*lu puts it; wider stays whole.
+std::string padded(const std::string& text, size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -152,7 +157,7 @@ TEST(CopyTest, OneReadAndOneWritePerBlockAndTheOriginsStamp) {
   float bytes = 0;
   int files = 0;
   for (Case k : {Case{0, 0, 0}, Case{100, 1, 100}, Case{65280, 1, 65280}, Case{65281, 2, 65280},
-                 Case{3 * 65280 + 5, 4, 65280}}) {
+                 Case{3 * 65280 + 5, 4, 65280}, Case{16 * 65280, 16, 65280}, Case{33 * 65280 + 7, 34, 65280}}) {
     const std::string name = "F" + std::to_string(k.size) + ".ZIP";
     test::write_file(c.host("DL/" + name), content(k.size));
     set_mtime(c.host("DL/" + name), {1'600'000'001, 123'456'789});
@@ -186,9 +191,8 @@ TEST(CopyTest, OneReadAndOneWritePerBlockAndTheOriginsStamp) {
     }
     const std::string size = std::to_string(k.size);
     EXPECT_NE(read_file(c.host("ZYM.LOG"))
-                  .find("05 12/22/26 09:05:07 COPY " + origin + " " + destination + " " +
-                        std::string(7 - size.size(), ' ') + size + "   1 " + std::string(6 - size.size(), ' ') +
-                        size + " note\r\n"),
+                  .find("05 12/22/26 09:05:07 COPY " + origin + " " + destination + " " + padded(size, 7) +
+                        "   1 " + padded(size, 6) + " note\r\n"),
               std::string::npos)
         << read_file(c.host("ZYM.LOG"));
   }

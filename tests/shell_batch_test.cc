@@ -84,8 +84,8 @@ TEST_F(ShellBatchTest, GotoIfAndCall) {
   EXPECT_EQ(m_.run("if a==a echo same").out, "same\r\n");
   EXPECT_EQ(m_.run("if A==a echo same").out, "");
   EXPECT_EQ(m_.run("if not a == b echo differ").out, "differ\r\n");
-  EXPECT_EQ(m_.run("if exist").err, "Syntax error\r\n");
-  EXPECT_EQ(m_.run("if errorlevel x echo y").err, "Syntax error\r\n");
+  EXPECT_EQ(m_.run("if exist").out, "Syntax error\r\n");
+  EXPECT_EQ(m_.run("if errorlevel x echo y").out, "Syntax error\r\n");
 }
 
 TEST_F(ShellBatchTest, GotoAMissingLabelEndsTheBatchFile) {

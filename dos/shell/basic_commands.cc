@@ -56,7 +56,7 @@ void path_command(Interpreter& shell, std::string_view rest, const Io& io) {
 }
 
 void ver_command(Interpreter&, std::string_view, const Io& io) {
-  write_text(io.output, "\nDOS Version 5.00\n\n");
+  print(io.output, "\n%s\n\n", message::version);
 }
 
 void rem_command(Interpreter&, std::string_view, const Io&) {}

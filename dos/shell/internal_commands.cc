@@ -1,22 +1,23 @@
 #include "dos/shell/internal_commands.h"
 
-#include <array>
-
 #include "dos/drives.h"
 
 namespace dos::shell {
 namespace {
 
-constexpr std::array<InternalCommand, 24> kCommands = {{
-    {"CALL", call_command},   {"CD", cd_command},       {"CHDIR", cd_command},
-    {"COPY", copy_command},   {"DEL", del_command},     {"DIR", dir_command},
-    {"ECHO", echo_command},   {"ERASE", del_command},   {"EXIT", exit_command},
-    {"GOTO", goto_command},   {"IF", if_command},       {"MD", md_command},
-    {"MKDIR", md_command},    {"PATH", path_command},   {"PAUSE", pause_command},
-    {"RD", rd_command},       {"REM", rem_command},     {"REN", ren_command},
-    {"RENAME", ren_command},  {"RMDIR", rd_command},    {"SET", set_command},
-    {"SHIFT", shift_command}, {"TYPE", type_command},   {"VER", ver_command},
-}};
+constexpr InternalCommand kCommands[] = {
+    {"BREAK", break_command},   {"CALL", call_command},     {"CD", cd_command},
+    {"CHDIR", cd_command},      {"CLS", cls_command},       {"COPY", copy_command},
+    {"DATE", date_command},     {"DEL", del_command},       {"DIR", dir_command},
+    {"ECHO", echo_command},     {"ERASE", del_command},     {"EXIT", exit_command},
+    {"FOR", for_command},       {"GOTO", goto_command},     {"IF", if_command},
+    {"MD", md_command},         {"MKDIR", md_command},      {"PATH", path_command},
+    {"PAUSE", pause_command},   {"PROMPT", prompt_command}, {"RD", rd_command},
+    {"REM", rem_command},       {"REN", ren_command},       {"RENAME", ren_command},
+    {"RMDIR", rd_command},      {"SET", set_command},       {"SHIFT", shift_command},
+    {"TIME", time_command},     {"TRUENAME", truename_command}, {"TYPE", type_command},
+    {"VER", ver_command},       {"VERIFY", verify_command}, {"VOL", vol_command},
+};
 
 bool takes_dots(std::string_view name) {
   return name == "CD" || name == "CHDIR" || name == "MD" || name == "MKDIR" || name == "RD" ||

@@ -46,5 +46,14 @@ void if_command(Interpreter& shell, std::string_view rest, const Io& io);
 void goto_command(Interpreter& shell, std::string_view rest, const Io& io);
 void call_command(Interpreter& shell, std::string_view rest, const Io& io);
 void shift_command(Interpreter& shell, std::string_view rest, const Io& io);
+void for_command(Interpreter& shell, std::string_view rest, const Io& io);
+void cls_command(Interpreter& shell, std::string_view rest, const Io& io);
+void date_command(Interpreter& shell, std::string_view rest, const Io& io);
+void time_command(Interpreter& shell, std::string_view rest, const Io& io);
+void vol_command(Interpreter& shell, std::string_view rest, const Io& io);
+void truename_command(Interpreter& shell, std::string_view rest, const Io& io);
+void break_command(Interpreter& shell, std::string_view rest, const Io& io);
+void verify_command(Interpreter& shell, std::string_view rest, const Io& io);
+void prompt_command(Interpreter& shell, std::string_view rest, const Io& io);
 
 }  // namespace dos::shell

@@ -15,6 +15,7 @@
 #include "dos/shell/names.h"
 #include "dos/shell/output.h"
 #include "dos/shell/program_search.h"
+#include "dos/shell/prompt.h"
 
 namespace dos::shell {
 namespace {
@@ -168,10 +169,12 @@ void Interpreter::request_exit() {
 
 std::string Interpreter::prompt() const {
   const Drives& drives = machine_.drives();
-  const char drive = drives.current_drive();
-  Result<std::string> cwd = drives.current_directory(drive);
-  if (!cwd.ok()) return std::string{drive, '>'};
-  return std::string{drive, ':', '\\'} + *cwd + ">";
+  PromptFacts facts;
+  facts.drive = drives.current_drive();
+  Result<std::string> cwd = drives.current_directory(facts.drive);
+  facts.path = cwd.ok() ? std::string{facts.drive, ':', '\\'} + *cwd : std::string{facts.drive};
+  facts.now = machine_.clock().now();
+  return expand_prompt(variable("PROMPT").value_or("$P$G"), facts);
 }
 
 int Interpreter::run_line(std::string_view line) {

@@ -33,6 +33,12 @@ struct BatchFrame {
   size_t next = 0;
 };
 
+// BREAK and VERIFY, kept for the batch files that set and show them.
+struct Settings {
+  bool break_checking = false;
+  bool verify = false;
+};
+
 class Interpreter {
  public:
   // CALL levels allowed at once.
@@ -58,7 +64,11 @@ class Interpreter {
   void set_echo(bool on) { echo_ = on; }
   int errorlevel() const { return errorlevel_; }
   void request_exit();
+  // EXIT, or the end of every batch file (GOTO to no label, Ctrl-C).
+  bool stopped() const { return exit_requested_ || stop_batches_; }
+  // The PROMPT variable's text, or $P$G when it is not set.
   std::string prompt() const;
+  Settings& settings() { return settings_; }
 
   // Runs one command without redirections of its own (IF, CALL).
   void execute(std::string_view text, const Io& io, bool call = false);
@@ -88,6 +98,7 @@ class Interpreter {
   int errorlevel_ = 0;
   bool exit_requested_ = false;
   bool stop_batches_ = false;
+  Settings settings_;
   std::vector<BatchFrame> batches_;
 };
 

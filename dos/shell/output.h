@@ -16,6 +16,7 @@ void write_bytes(int fd, std::string_view bytes);
 
 // Messages as DOS users know them.
 namespace message {
+constexpr const char* version = "DOS Version 5.00";
 constexpr const char* bad_command = "Bad command or file name";
 constexpr const char* file_not_found = "File not found";
 constexpr const char* path_not_found = "Path not found";

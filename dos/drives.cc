@@ -98,14 +98,42 @@ Drives::Drives(const std::vector<std::string>& host_env, std::string_view host_c
                std::string builtin_dir) {
   map('C', "/");
   static constexpr std::string_view kPrefix = "DOS_DRIVE_";
+  static constexpr std::string_view kHostDrive = "DOS_HOST_DRIVE=";
+  char host_letter = kDefaultHostDrive;
   for (const std::string& entry : host_env) {
-    if (entry.size() < kPrefix.size() + 3 || entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
-    char letter = dos_upper(entry[kPrefix.size()]);
-    if (entry[kPrefix.size() + 1] != '=' || letter < 'A' || letter > 'Z') continue;
-    std::string dir = entry.substr(kPrefix.size() + 2);
-    if (dir.empty() || dir[0] != '/') continue;  // host directories are absolute
-    map(letter, dir);
+    if (entry.compare(0, kHostDrive.size(), kHostDrive) == 0) {
+      std::string_view value = std::string_view(entry).substr(kHostDrive.size());
+      char letter = value.size() == 1 || (value.size() == 2 && value[1] == ':') ? dos_upper(value[0]) : 0;
+      if (letter < 'A' || letter >= kBuiltinDrive) {
+        bad_settings_.push_back(entry + ": not a drive letter from A to Y; the host root goes on " +
+                                std::string(1, kDefaultHostDrive) + ":");
+      } else {
+        host_letter = letter;
+      }
+      continue;
+    }
+    if (entry.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    size_t equals = entry.find('=');
+    std::string_view name = std::string_view(entry).substr(kPrefix.size(), equals - kPrefix.size());
+    char letter = name.size() == 1 ? dos_upper(name[0]) : 0;
+    std::string dir = equals == std::string::npos ? std::string() : entry.substr(equals + 1);
+    if (letter < 'A' || letter > 'Z') {
+      bad_settings_.push_back(entry + ": DOS_DRIVE_ takes one drive letter, as in DOS_DRIVE_D=/srv/bbs/dl");
+    } else if (letter == kBuiltinDrive) {
+      bad_settings_.push_back(entry + ": Z: is the built-in drive and cannot be mapped");
+    } else if (dir.empty() || dir[0] != '/') {
+      // Host directories are absolute: a relative one would move with the
+      // working directory.
+      bad_settings_.push_back(entry + ": not an absolute host directory, so drive " + std::string(1, letter) +
+                              ": is not mapped");
+    } else {
+      map(letter, dir);
+    }
   }
+  // With C: mapped to the board's files, the host root (and the host's
+  // programs along PATH) stays reachable on a drive of its own.
+  bool root_mapped = std::any_of(drives_.begin(), drives_.end(), [](const Drive& d) { return d.mapped && d.host.empty(); });
+  if (!root_mapped && !is_mapped(host_letter)) map(host_letter, "/");
   if (!builtin_dir.empty()) map(kBuiltinDrive, std::move(builtin_dir));
 
   if (auto where = to_dos(host_cwd)) {

@@ -33,12 +33,21 @@ struct HostPath {
 class Drives {
  public:
   static constexpr char kBuiltinDrive = 'Z';
+  // Where the host root goes when no drive maps it (C: mapped elsewhere);
+  // `DOS_HOST_DRIVE=<letter>` chooses another.
+  static constexpr char kDefaultHostDrive = 'Y';
 
   // C: is the host root; `DOS_DRIVE_<letter>=<dir>` entries of `host_env` map
-  // further letters; Z: is `builtin_dir`. The current drive and directory
-  // come from `host_cwd` (the mapping with the longest matching prefix).
+  // further letters (C: too); Z: is `builtin_dir`. When no drive maps the
+  // host root it goes on the host drive, unless that letter is mapped. The
+  // current drive and directory come from `host_cwd` (the mapping with the
+  // longest matching prefix).
   Drives(const std::vector<std::string>& host_env, std::string_view host_cwd,
          std::string builtin_dir);
+
+  // The drive settings of the environment that map nothing, each as
+  // "NAME=value: why", for the programs to show.
+  const std::vector<std::string>& bad_settings() const { return bad_settings_; }
 
   void map(char letter, std::string host_dir);
   bool is_mapped(char letter) const;
@@ -88,6 +97,7 @@ class Drives {
 
   std::array<Drive, 26> drives_{};
   char current_drive_ = 'C';
+  std::vector<std::string> bad_settings_;
 };
 
 // ASCII upper case, the only case folding DOS names know.

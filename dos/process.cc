@@ -190,6 +190,20 @@ std::optional<std::string> getenv(const Machine& machine, std::string_view name)
   return find_variable(dos_environment(machine), name);
 }
 
+std::vector<std::string> unreachable_path_directories(const Machine& machine) {
+  std::vector<std::string> out;
+  std::optional<std::string> host_path = find_variable(machine.host_env(), "PATH");
+  std::string_view list = host_path ? std::string_view(*host_path) : std::string_view();
+  while (!list.empty()) {
+    size_t colon = list.find(':');
+    std::string_view dir = list.substr(0, colon);
+    if (!dir.empty() && !machine.drives().to_dos(dir)) out.emplace_back(dir);
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return out;
+}
+
 std::vector<std::string> host_environment(const Machine& machine,
                                           const std::vector<std::string>& dos_env) {
   const Drives& drives = machine.drives();

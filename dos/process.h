@@ -36,6 +36,10 @@ std::vector<std::string> dos_environment(const Machine& machine);
 // The value of NAME in the DOS environment table, or nothing.
 std::optional<std::string> getenv(const Machine& machine, std::string_view name);
 
+// The directories of the host PATH that no drive reaches: the DOS PATH
+// leaves them out, so programs there are not found.
+std::vector<std::string> unreachable_path_directories(const Machine& machine);
+
 // EXEC (4Bh): runs the program a DOS path names with a command tail, in the
 // host directory of the DOS current directory, and waits for it. A DOS name
 // PROG.EXE or PROG.COM without a host file of that name runs the executable

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/clock.h"
+#include "dos/process.h"
 #include "screen/format.h"
 #include "service/date_text.h"
 #include "service/display_case.h"
@@ -66,9 +67,20 @@ bool Service::start(const std::vector<std::string>& args) {
   write_log_line(format("Startup %s %s", kProgramName, kVersion));
   delete_stale_files();
   read_config();
+  show_drive_problems();
   screen_.printf(1, window::kActivity, "\r\rWaiting for files: %s", display_case(request_pattern_).c_str());
   load_stats();
   return true;
+}
+
+// Drive settings that map nothing and PATH directories out of every
+// drive's reach: either leaves requests failing for no reason shown.
+void Service::show_drive_problems() {
+  for (const std::string& bad : machine_.drives().bad_settings())
+    screen_.printf(1, window::kActivity, "\r%.200s\r", bad.c_str());
+  for (const std::string& dir : dos::unreachable_path_directories(machine_))
+    screen_.printf(1, window::kActivity, "\rPATH directory %.160s is on no drive: its programs are not found\r",
+                   dir.c_str());
 }
 
 bool Service::allocate_copy_buffer() {

@@ -104,6 +104,7 @@ class Service {
   bool build_request_pattern();
   void delete_stale_files();
   void read_config();
+  void show_drive_problems();
   std::string request_directory_part() const;
 
   // The loop.

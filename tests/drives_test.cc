@@ -80,3 +80,54 @@ TEST_F(DrivesTest, HostPathsBecomeDosPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriveSettingsTest, HostRootGetsADriveOfItsOwnWhenCIsMapped) {
+  test::ScratchDir dir;
+  struct Case {
+    std::vector<std::string> env;
+    char host_drive;  // the letter that reaches /usr/bin, 0 for none
+  };
+  const Case cases[] = {
+      {{}, 'C'},
+      {{"DOS_DRIVE_C=" + dir.path()}, 'Y'},
+      {{"DOS_DRIVE_C=" + dir.path(), "DOS_HOST_DRIVE=H"}, 'H'},
+      {{"DOS_DRIVE_C=" + dir.path(), "DOS_HOST_DRIVE=h:"}, 'H'},
+      {{"DOS_DRIVE_C=" + dir.path(), "DOS_DRIVE_Y=" + dir.path()}, 0},  // the board's own Y: wins
+      {{"DOS_DRIVE_C=" + dir.path(), "DOS_DRIVE_R=/"}, 'R'},
+  };
+  for (const Case& c : cases) {
+    dos::Drives drives(c.env, "/", "");
+    std::optional<dos::DosPath> bin = drives.to_dos("/usr/bin");
+    ASSERT_EQ(bin.has_value(), c.host_drive != 0) << c.env.size();
+    if (bin) EXPECT_EQ(bin->text(), std::string(1, c.host_drive) + ":\\usr\\bin");
+    EXPECT_TRUE(drives.bad_settings().empty());
+  }
+}
+
+TEST(DriveSettingsTest, SettingsThatMapNothingAreNamedWithTheReason) {
+  struct Case {
+    std::string entry;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"DOS_DRIVE_D=srv/bbs/dl", "DOS_DRIVE_D=srv/bbs/dl: not an absolute host directory, so drive D: is not mapped"},
+      {"DOS_DRIVE_D=", "DOS_DRIVE_D=: not an absolute host directory, so drive D: is not mapped"},
+      {"DOS_DRIVE_DL=/srv", "DOS_DRIVE_DL=/srv: DOS_DRIVE_ takes one drive letter, as in DOS_DRIVE_D=/srv/bbs/dl"},
+      {"DOS_DRIVE_1=/srv", "DOS_DRIVE_1=/srv: DOS_DRIVE_ takes one drive letter, as in DOS_DRIVE_D=/srv/bbs/dl"},
+      {"DOS_DRIVE_Z=/srv", "DOS_DRIVE_Z=/srv: Z: is the built-in drive and cannot be mapped"},
+      {"DOS_HOST_DRIVE=Z", "DOS_HOST_DRIVE=Z: not a drive letter from A to Y; the host root goes on Y:"},
+      {"DOS_HOST_DRIVE=HD", "DOS_HOST_DRIVE=HD: not a drive letter from A to Y; the host root goes on Y:"},
+  };
+  for (const Case& c : cases) {
+    dos::Drives drives({c.entry, "DOS_DRIVE_C=/tmp"}, "/", "/opt/zdrive");
+    ASSERT_EQ(drives.bad_settings().size(), 1u) << c.entry;
+    EXPECT_EQ(drives.bad_settings()[0], c.reason);
+    EXPECT_FALSE(drives.is_mapped('D'));
+    EXPECT_EQ(drives.host_root('Z'), "/opt/zdrive");
+    EXPECT_EQ(drives.host_root('Y'), "");  // the host root
+  }
+}
+
+}  // namespace

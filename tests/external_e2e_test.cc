@@ -51,10 +51,11 @@ class ExternalE2eTest : public ::testing::Test {
     ASSERT_EQ(r.exit_code, 0) << program << ": " << r.out << r.err;
   }
 
-  void start() {
+  void start(std::vector<std::string> env = {}) {
     test::RunOptions o;
     o.argv = {ZYMLAN_BIN, "R:\\", "R:\\ZYMLAN.LOG", "/V", "/T0"};
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path()};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
     service_.emplace(o, dir_ / "out", dir_ / "err");
     ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
@@ -97,6 +98,28 @@ TEST_F(ExternalE2eTest, ExamListsRealArchivesAsDosText) {
   EXPECT_EQ(ask("EXAM D:\\DL\\MISSING.ZIP").find("README"), std::string::npos);
   const std::string log = test::read_file(req_ + "/ZYMLAN.LOG");
   EXPECT_NE(log.find(" EXAM unzip -l  D:\\DL\\T.ZIP >R:\\LAN05.$$3\r\n"), std::string::npos) << log;
+}
+
+// The board's paths are C:\BBS\...: with C: mapped to its files the
+// listers are still found, through the host root on a drive of its own.
+TEST_F(ExternalE2eTest, ListersAreFoundWhenCIsTheBoardsDrive) {
+  make_archive("zip", {"-q", "T.ZIP", "README.TXT"});
+  start({"DOS_DRIVE_C=" + dir_.path(), "PATH=/usr/bin:/bin:/nonexistent/zym", "DOS_DRIVE_E=relative/dir"});
+  const std::string answer = ask("EXAM C:\\DL\\T.ZIP");
+  EXPECT_NE(answer.find("README.TXT"), std::string::npos) << answer;
+  EXPECT_NE(ask("DOS TYPE C:\\DL\\README.TXT").find("read me"), std::string::npos);
+  const std::string out = test::read_file(dir_ / "out");
+  EXPECT_NE(out.find("\nDOS_DRIVE_E=relative/dir: not an absolute host directory, so drive E: is not mapped\n"),
+            std::string::npos) << out;
+  EXPECT_EQ(out.find("PATH directory"), std::string::npos) << out;  // the host drive reaches them all
+}
+
+TEST_F(ExternalE2eTest, PathDirectoriesOnNoDriveAreShownAtStartUp) {
+  start({"DOS_DRIVE_C=" + dir_.path(), "DOS_DRIVE_Y=" + dl_, "PATH=/usr/bin:" + dl_});
+  const std::string out = test::read_file(dir_ / "out");
+  EXPECT_NE(out.find("\nPATH directory /usr/bin is on no drive: its programs are not found\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("PATH directory " + dl_), std::string::npos) << out;
 }
 
 TEST_F(ExternalE2eTest, DosAnswersWithTheCommandsOutput) {

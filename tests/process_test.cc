@@ -33,6 +33,17 @@ TEST(DosEnvironmentTest, HostListsInDosFormAndComspecByDefault) {
   EXPECT_EQ(interpreter.options, "/E:512");
 }
 
+TEST(DosEnvironmentTest, HostProgramsStayOnThePathWhenCIsTheBoards) {
+  test::LauncherMachine m;
+  m.restart({"PATH=/usr/bin:" + m.host("BIN")});
+  EXPECT_EQ(dos::getenv(m.machine(), "PATH"), "Y:\\usr\\bin;C:\\BIN;Z:\\");
+  EXPECT_TRUE(dos::unreachable_path_directories(m.machine()).empty());
+  // The board's own Y: leaves the host root on no drive.
+  m.restart({"PATH=/usr/bin:" + m.host("BIN") + ":/opt/x", "DOS_DRIVE_Y=" + m.host("BIN")});
+  EXPECT_EQ(dos::getenv(m.machine(), "PATH"), "Y:\\;Z:\\");
+  EXPECT_EQ(dos::unreachable_path_directories(m.machine()), (std::vector<std::string>{"/usr/bin", "/opt/x"}));
+}
+
 TEST(ExecTest, ReturnCodesOfNormalEndsAndSignals) {
   test::LauncherMachine m;
   m.program("WORK/three", "exit 3");

@@ -8,11 +8,17 @@ namespace {
 
 constexpr uint16_t kInvalidFunction = 0x0001;
 
+constexpr uint16_t kMultitaskerQuery = 0x514D;
+
 // The host clock is the machine's date: a date is never set, only checked
 // as DOS checks it (AL = FFh for a date it refuses, 00h otherwise). A
 // multitasker's presence query, which uses an impossible date, is therefore
-// refused as plain DOS refuses it.
-void set_date(Registers& regs) {
+// refused as plain DOS refuses it, unless a multitasker is set up to answer.
+void set_date(Machine& machine, Registers& regs) {
+  if (regs.cx == kMultitaskerQuery && regs.dx == kMultitaskerQuery && machine.video().multitasker()) {
+    regs.set_al(0x00);
+    return;
+  }
   const uint16_t year = regs.cx;
   const uint8_t month = regs.dh();
   const uint8_t day = regs.dl();
@@ -78,7 +84,7 @@ void dos_functions(Machine& machine, Registers& regs) {
       regs.bx = machine.arena().blocks.current_psp();
       return;
     case dos_function::kSetDate:
-      set_date(regs);
+      set_date(machine, regs);
       return;
     case dos_function::kGetVersion:
       get_version(machine, regs);

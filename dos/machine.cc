@@ -1,11 +1,13 @@
 #include "dos/machine.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <utility>
 
+#include "dos/bios/terminal_caps.h"
 #include "dos/dos_functions.h"
 #include "dos/memory_settings.h"
 #include "dos/process.h"
@@ -20,6 +22,10 @@ namespace {
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint16_t kDriveNotReady = 0x0002;
 constexpr uint8_t kDosFunctionsVector = 0x21;
+constexpr uint8_t kVideoVector = 0x10;
+constexpr uint8_t kFastConsoleVector = 0x29;
+constexpr uint8_t kTeletype = 0x0E;
+constexpr int kDefaultRows = 25;
 
 // Z: of a program in `exe_dir`: zdrive beside it where it was built, or
 // lib/zymlan/zdrive under the prefix it was installed in (bin/ beside lib/).
@@ -64,6 +70,25 @@ Machine::Machine(MachineOptions options)
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));
   if (options.raw_terminal) terminal_ = std::make_unique<bios::Terminal>();
   keyboard_ = std::make_unique<bios::Keyboard>(options.keyboard);
+  video_ = std::make_unique<bios::Video>(arena_->memory, std::move(options.video),
+                                         [clock = clock_.get()] { return clock->milliseconds(); });
+  keyboard_->set_wait_hook([video = video_.get()] { video->present(); });
+  arena_->interrupts.set_vector(kVideoVector, arena_->interrupts.install_handler(
+                                                  [video = video_.get()](Registers& regs) { video->interrupt(regs); }));
+  // DOS's fast console output writes with the BIOS teletype, through
+  // whatever vector 10h holds.
+  arena_->interrupts.set_vector(kFastConsoleVector,
+                                arena_->interrupts.install_handler([this](Registers& regs) {
+                                  Registers teletype;
+                                  teletype.set_ah(kTeletype);
+                                  teletype.set_al(regs.al());
+                                  interrupt(kVideoVector, teletype);
+                                }));
+}
+
+void Machine::delay(std::chrono::milliseconds time) {
+  video_->present();
+  dos::delay(time);
 }
 
 void Machine::add_program(const std::string& dos_path, ProgramBody body) {
@@ -79,6 +104,16 @@ MachineOptions Machine::host_options() {
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
   out.raw_terminal = true;
+  // The display fills the terminal's height; without colours it is the
+  // monochrome one.
+  out.video.rows = kDefaultRows;
+  if (isatty(STDOUT_FILENO) == 1) {
+    out.video.terminal_fd = STDOUT_FILENO;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) out.video.rows = ws.ws_row;
+    std::optional<bios::TerminalCaps> caps = bios::TerminalCaps::load({});
+    out.video.mode = caps && caps->has_colour() ? bios::kColorTextMode : bios::kMonoTextMode;
+  }
   for (char** e = environ; e && *e; ++e) out.host_env.emplace_back(*e);
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd)) out.host_cwd = cwd;

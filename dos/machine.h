@@ -2,15 +2,18 @@
 // Each program (and each test) builds its own.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/arena.h"
 #include "dos/bios/keyboard.h"
 #include "dos/bios/terminal.h"
+#include "dos/bios/video.h"
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/ems.h"
@@ -64,6 +67,15 @@ struct MachineOptions {
   // DOS_XMS_FAIL of `host_env` change them (see memory_settings.h).
   EmsOptions ems;
   XmsOptions xms;
+  // Video mode, rows, a multitasker, and the terminal that shows the display.
+  bios::VideoOptions video;
+};
+
+// The console a child gets in full-screen mode: a pseudo-terminal of this
+// size, read while the child runs and passed through interrupt 29h.
+struct ChildConsole {
+  int columns = 76;
+  int rows = 15;
 };
 
 class Machine {
@@ -83,6 +95,7 @@ class Machine {
   Clock& clock() { return *clock_; }
   Arena& arena() { return *arena_; }
   bios::Keyboard& keyboard() { return *keyboard_; }
+  bios::Video& video() { return *video_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
   DosVersion dos_version() const { return dos_version_; }
   ExpandedMemory& ems() { return *ems_; }
@@ -106,6 +119,16 @@ class Machine {
     return arena_->interrupts.call(address, regs) || routines_.call(arena_->memory, address, regs);
   }
 
+  // Suspends the program; the display shows its frame first.
+  void delay(std::chrono::milliseconds time);
+
+  // Children started from now on write their standard output and error
+  // (where not redirected) to a pseudo-terminal of this size instead of
+  // ours; what they write reaches interrupt 29h, byte by byte.
+  void set_child_console(int columns, int rows) { child_console_ = ChildConsole{columns, rows}; }
+  void clear_child_console() { child_console_.reset(); }
+  const std::optional<ChildConsole>& child_console() const { return child_console_; }
+
  private:
   std::vector<std::string> host_env_;
   DosVersion dos_version_;
@@ -121,6 +144,9 @@ class Machine {
   std::map<std::string, ProgramBody> programs_;
   std::unique_ptr<bios::Terminal> terminal_;
   std::unique_ptr<bios::Keyboard> keyboard_;
+  // Last, so that its last frame goes out before the rest is taken down.
+  std::unique_ptr<bios::Video> video_;
+  std::optional<ChildConsole> child_console_;
 };
 
 }  // namespace dos

@@ -29,6 +29,10 @@ inline constexpr uint32_t kParagraphBytes = 16;
 inline constexpr uint16_t kIvtSegment = 0x0000;
 inline constexpr uint16_t kBiosDataSegment = 0x0040;
 inline constexpr uint16_t kBiosMemorySizeOffset = 0x0013;  // word, KiB
+inline constexpr uint16_t kBiosVideoModeOffset = 0x0049;   // byte
+inline constexpr uint16_t kBiosColumnsOffset = 0x004A;     // word
+inline constexpr uint16_t kBiosCursorOffset = 0x0050;      // page 0: column, row
+inline constexpr uint16_t kBiosCursorTypeOffset = 0x0060;  // end line, start line
 inline constexpr uint16_t kBiosRowsOffset = 0x0084;        // byte, rows - 1
 inline constexpr uint16_t kDosKernelSegment = 0x0070;
 inline constexpr FarPtr kListOfLists{kDosKernelSegment, 0x0026};

@@ -58,7 +58,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     files.rename(request_.response_temp, request_.busy_marker);
   }
 
-  dos::delay(busy_wait);
+  machine_.delay(busy_wait);
 
   dos::Result<dos::File> file = files.open(request_.request_file, {dos::Access::read, dos::Share::deny_none});
   if (!file.ok()) {

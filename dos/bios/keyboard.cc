@@ -159,6 +159,7 @@ bool Keyboard::wait_for_key(int timeout_ms) {
         wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
       }
     }
+    if (wait_hook_) wait_hook_();
     std::array<pollfd, 2> fds{};
     nfds_t used = 0;
     if (fd_ >= 0) fds[used++] = {fd_, POLLIN, 0};

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dos/bios/key_decoder.h"
@@ -63,10 +65,16 @@ class Keyboard {
   // (negative: no limit); true if one is waiting. A signal wakes it at once.
   bool wait_for_key(int timeout_ms);
 
+  // Called each time wait_for_key is about to sleep (the display shows its
+  // frame there).
+  void set_wait_hook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+
+  // Whether Ctrl-Break is waiting, without taking it.
+  bool break_pending() const;
+
  private:
   void take_input();
   void store(const std::vector<std::uint16_t>& keys);
-  bool break_pending() const;
   void catch_signals();
   void release_signals();
 
@@ -80,6 +88,7 @@ class Keyboard {
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 
+  std::function<void()> wait_hook_;
   bool catching_ = false;
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;

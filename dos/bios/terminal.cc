@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,15 @@ struct SavedModes {
   volatile sig_atomic_t held = 0;
 };
 SavedModes g_saved;
+
+// The display's restoring bytes, under the same rule as the modes.
+struct SavedOutput {
+  std::array<char, 256> bytes{};
+  size_t length = 0;
+  int fd = -1;
+  volatile sig_atomic_t held = 0;
+};
+SavedOutput g_output;
 
 // Signals that end the process without running exit handlers. The first
 // five are faults, caught whatever their disposition was; the rest only
@@ -58,6 +68,25 @@ termios raw_modes(termios modes) {
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   return modes;
+}
+
+// For held output without raw mode: the faults, caught once for the rest of
+// the process (the handler does nothing but re-raise when nothing is held).
+void catch_fault_signals() {
+  static const bool caught = [] {
+    struct sigaction ours {};
+    ours.sa_handler = restore_and_raise;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (std::size_t i = 0; i < kFaultSignals; ++i) {
+      struct sigaction current {};
+      if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)
+        sigaction(kSignals[i], &ours, nullptr);
+    }
+    return true;
+  }();
+  (void)caught;
 }
 
 }  // namespace
@@ -99,11 +128,34 @@ Terminal::~Terminal() {
 }
 
 void Terminal::restore_now() {
-  if (!g_saved.held) return;
   const int saved_errno = errno;
-  tcsetattr(g_saved.fd, TCSANOW, &g_saved.modes);
+  if (g_output.held) {
+    g_output.held = 0;
+    size_t done = 0;
+    while (done < g_output.length) {
+      const ssize_t n = write(g_output.fd, g_output.bytes.data() + done, g_output.length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (g_saved.held) tcsetattr(g_saved.fd, TCSANOW, &g_saved.modes);
   errno = saved_errno;
 }
+
+void Terminal::hold_output(int fd, std::string_view bytes) {
+  register_exit_handlers();
+  catch_fault_signals();
+  g_output.held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_output.length = std::min(bytes.size(), g_output.bytes.size());
+  std::copy_n(bytes.data(), g_output.length, g_output.bytes.data());
+  g_output.fd = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_output.held = 1;
+}
+
+void Terminal::release_output() { g_output.held = 0; }
 
 void Terminal::catch_signals() {
   static_assert(kSignals.size() == kSignalCount);

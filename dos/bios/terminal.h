@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string_view>
 
 namespace dos::bios {
 
@@ -39,9 +40,16 @@ class Terminal {
   // Whether this object put the terminal into raw mode.
   bool active() const { return active_; }
 
-  // Puts the saved modes back now, if any are held. Async-signal-safe; for
-  // paths that end the process without running destructors.
+  // Puts the saved modes back now, if any are held, after writing the
+  // output held by hold_output. Async-signal-safe; for paths that end the
+  // process without running destructors.
   static void restore_now();
+
+  // Bytes for `fd` that undo what a display did to the terminal (colours,
+  // cursor shape), written by restore_now on every exit path above, raw mode
+  // or not. One set is held at a time; a new one replaces it.
+  static void hold_output(int fd, std::string_view bytes);
+  static void release_output();
 
  private:
   static constexpr int kSignalCount = 9;

@@ -2,15 +2,12 @@
 // 437 where the character has a glyph there, '?' for what has none.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-namespace dos::shell {
+#include "dos/cp437.h"
 
-// The code page 437 byte (80h..FFh) of a Unicode character, if it has one.
-std::optional<uint8_t> cp437_of(uint32_t code_point);
+namespace dos::shell {
 
 // Converts a stream in pieces: a UTF-8 sequence or a CR LF split between two
 // pieces comes out as if it had come in one.
@@ -22,10 +19,9 @@ class DosTextEncoder {
   void finish(std::string& out);
 
  private:
-  void put(char c, std::string& out);
-  uint32_t code_point_ = 0;
-  int pending_ = 0;   // continuation bytes still expected
-  int length_ = 0;    // bytes of the sequence so far
+  void put(std::string_view decoded, std::string& out);
+  Utf8Decoder decoder_;
+  std::string decoded_;
   bool after_cr_ = false;
 };
 

@@ -271,7 +271,7 @@ Error FileSystem::remove_directory(std::string_view path) {
   return Error::none;
 }
 
-const DirListing* FileSystem::listing_of(const std::string& host_dir) {
+DirListing* FileSystem::listing_of(const std::string& host_dir) {
   struct stat st {};
   if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
   if (!S_ISDIR(st.st_mode)) {
@@ -309,6 +309,26 @@ void DirListing::record_state(const struct stat& st) {
   stable = quiet(modified) && quiet(changed);
 }
 
+const std::vector<size_t>& DirListing::matching(std::string_view pattern_template, bool directories,
+                                                bool at_root) {
+  for (const Matches& m : matches) {
+    if (m.pattern_template == pattern_template && m.directories == directories && m.at_root == at_root)
+      return m.entries;
+  }
+  if (matches.size() >= kPatternsKept) matches.clear();
+  Matches& found = matches.emplace_back(Matches{std::string(pattern_template), directories, at_root, {}});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const bool dot_entry = e.name == "." || e.name == "..";
+    if (dot_entry && (!directories || at_root)) continue;
+    if (e.directory && !directories) continue;
+    char tmpl[11];
+    name_template(e.name, tmpl);
+    if (template_matches(pattern_template, std::string_view(tmpl, 11))) found.entries.push_back(i);
+  }
+  return found.entries;
+}
+
 bool DirListing::same_state(const struct stat& st) const {
   return device == st.st_dev && inode == st.st_ino && modified.seconds == st.st_mtim.tv_sec &&
          modified.nanoseconds == st.st_mtim.tv_nsec && changed.seconds == st.st_ctim.tv_sec &&
@@ -323,27 +343,19 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   if (!host.ok()) return fail<DirSearch>(host.error());
   if (!host->exists) return fail<DirSearch>(Error::path_not_found);
 
-  const DirListing* listing = listing_of(host->path);
+  DirListing* listing = listing_of(host->path);
   if (!listing) return fail<DirSearch>(error_from_errno(errno, true));
 
   char wanted[11];
   name_template(name_part, wanted);
   const bool want_dirs = (attributes & attr::directory) != 0;
-  const bool at_root = dir->parts.empty();
   struct Found {
     std::string host_name;
     FindRecord record;
   };
   std::vector<Found> found;
-  for (const DirListing::Entry& e : listing->entries) {
-    const std::string& name = e.name;
-    const bool dot_entry = name == "." || name == "..";
-    if (dot_entry && (!want_dirs || at_root)) continue;
-    if (e.directory && !want_dirs) continue;
-    char tmpl[11];
-    name_template(name, tmpl);
-    if (!template_matches(std::string_view(wanted, 11), std::string_view(tmpl, 11))) continue;
-
+  for (size_t i : listing->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
+    const std::string& name = listing->entries[i].name;
     // Matches are looked at afresh: sizes and times are never taken from
     // the listing.
     struct stat st {};

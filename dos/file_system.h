@@ -74,15 +74,25 @@ class DirSearch {
 
 // The valid 8.3 names of a host directory, kept while the directory's
 // stamps show that nothing was added, removed or renamed in it, so that
-// polling a large directory does not read it again each time. Matching
+// polling a large directory does not read it again each time. The entries
+// each search pattern matched are kept with it, so that an idle poll costs
+// little more than the stat that shows the directory unchanged. Matching
 // entries are always looked at afresh.
 struct DirListing {
   static constexpr int kQuietSeconds = 2;
+  static constexpr size_t kPatternsKept = 8;
   struct Entry {
     std::string name;
     bool directory = false;
   };
+  struct Matches {
+    std::string pattern_template;  // 11 characters
+    bool directories = false;      // directory entries and "." and ".." wanted
+    bool at_root = false;          // the root of a drive lists no "." and ".."
+    std::vector<size_t> entries;   // positions in `entries`
+  };
   std::vector<Entry> entries;
+  std::vector<Matches> matches;
   uint64_t device = 0;
   uint64_t inode = 0;
   HostStamp modified;
@@ -91,6 +101,9 @@ struct DirListing {
 
   void record_state(const struct stat& st);
   bool same_state(const struct stat& st) const;
+  // The entries whose names match the pattern template, found once per
+  // listing.
+  const std::vector<size_t>& matching(std::string_view pattern_template, bool directories, bool at_root);
 };
 
 class FileSystem {
@@ -129,7 +142,7 @@ class FileSystem {
   Faults& faults() { return faults_; }
 
  private:
-  const DirListing* listing_of(const std::string& host_dir);
+  DirListing* listing_of(const std::string& host_dir);
 
   Drives& drives_;
   Faults& faults_;

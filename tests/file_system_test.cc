@@ -222,10 +222,18 @@ namespace {
 TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
   test::write_file(dir_ / "A.REQ", "1");
   test::write_file(dir_ / "OTHER.TXT", "");
+  test::make_dir(dir_ / "SUB");
   struct timespec wait{dos::DirListing::kQuietSeconds + 1, 0};
   nanosleep(&wait, nullptr);
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});  // from the kept listing
+  // Each pattern and attribute mask has its own matches in the kept listing.
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("D:\\*.TXT"), V{"OTHER.TXT"});
+  EXPECT_EQ(names("D:\\*.*"), (V{"A.REQ", "OTHER.TXT"}));
+  EXPECT_EQ(names("D:\\*.*", dos::attr::directory), (V{"A.REQ", "OTHER.TXT", "SUB"}));
+  EXPECT_EQ(names("D:\\SUB\\*.*", dos::attr::directory), (V{".", ".."}));
+  EXPECT_EQ(names("D:\\*.REQ"), V{"A.REQ"});
 
   test::write_file(dir_ / "A.REQ", "12345");  // no change to the directory itself
   EXPECT_EQ(fs_.find_first("D:\\*.REQ", 0)->current().size, 5u);

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace dos {
 namespace {
@@ -129,12 +132,21 @@ Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   if (mode.create) flags |= O_CREAT;
   if (mode.create && mode.exclusive) flags |= O_EXCL;
   if (mode.append) flags |= O_APPEND;
+  // A FIFO's open would wait for its other end for ever.
+  if (mode.regular_only) flags |= O_NONBLOCK;
   int fd = ::open(host->path.c_str(), flags, 0666);
-  if (fd < 0) return fail<File>(error_from_errno(errno));
+  if (fd < 0) {
+    if (mode.regular_only && errno == ENXIO) return fail<File>(Error::access_denied);  // FIFO, no reader
+    return fail<File>(error_from_errno(errno));
+  }
   File file(fd, &faults_);
 
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return fail<File>(Error::access_denied);
+  if (mode.regular_only) {
+    if (!S_ISREG(st.st_mode)) return fail<File>(Error::access_denied);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fail<File>(error_from_errno(errno));
+  }
 
   struct flock lock {};
   lock.l_whence = SEEK_SET;
@@ -197,7 +209,8 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
   if (dst->exists) {
     struct stat st {};
     if (::stat(dst->path.c_str(), &st) != 0) return error_from_errno(errno);
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+    // A device, FIFO or socket renamed over would become a plain file.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
   }
   if (!owner_can_write(parent_of(dst->path))) return Error::access_denied;
   {
@@ -216,6 +229,117 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
     ::close(dir);
   }
   return Error::none;
+}
+
+Result<TempFile> FileSystem::create_temporary(std::string_view name) {
+  Result<HostPath> host = drives_.resolve(name);
+  if (!host.ok()) return fail<TempFile>(host.error());
+  const std::string dir = parent_of(host->path);
+  if (!owner_can_write(dir)) return fail<TempFile>(Error::access_denied);
+  TempFile temp;
+  temp.host_path = host->path;
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    temp.file = File(fd, &faults_);
+    return temp;
+  }
+  // Kernels and file systems without unnamed files answer one of these.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail<TempFile>(error_from_errno(errno, true));
+  Result<File> file = open(name, OpenMode{.access = Access::read_write, .create = true, .truncate = true, .regular_only = true});
+  if (!file.ok()) return fail<TempFile>(file.error());
+  temp.file = std::move(*file);
+  temp.named = true;
+  return temp;
+}
+
+Error FileSystem::link_temporary(TempFile& temp) {
+  if (temp.named) return Error::none;
+  if (Error synced = temp.file.sync(); synced != Error::none) return synced;
+  struct stat st {};
+  if (::lstat(temp.host_path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+    if (::unlink(temp.host_path.c_str()) != 0) return error_from_errno(errno);
+  }
+  // Through /proc, which needs no privilege; AT_EMPTY_PATH where /proc is
+  // missing (it needs CAP_DAC_READ_SEARCH).
+  const std::string self = "/proc/self/fd/" + std::to_string(temp.file.fd());
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.host_path.c_str(), AT_SYMLINK_FOLLOW) == 0) return Error::none;
+  if (::linkat(temp.file.fd(), "", AT_FDCWD, temp.host_path.c_str(), AT_EMPTY_PATH) == 0) return Error::none;
+  return error_from_errno(errno);
+}
+
+Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> bytes) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return host.error();
+  std::string target = host->path;
+  if (host->exists) {
+    char resolved[PATH_MAX];
+    if (!::realpath(host->path.c_str(), resolved)) return error_from_errno(errno);
+    target = resolved;
+  }
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return Error::access_denied;
+  const std::string dir = parent_of(target);
+  if (!owner_can_write(dir)) return Error::access_denied;
+
+  // The temporary: unnamed where the host can, else a name beside the file.
+  const std::string named_temp = target + ".$$$";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  bool named = false;
+  if (fd < 0) {
+    fd = ::open(named_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    named = true;
+  }
+  if (fd < 0) return error_from_errno(errno);
+  TempFile temp{File(fd, &faults_), named_temp, named};
+  auto give_up = [&](Error e) {
+    temp.file.close();
+    if (named) ::unlink(named_temp.c_str());
+    return e;
+  };
+  Result<size_t> written = temp.file.write(bytes);
+  if (!written.ok()) return give_up(written.error());
+  if (*written != bytes.size()) return give_up(Error::no_space);
+  if (existed) ::fchmod(fd, old.st_mode & 07777);
+  if (Error synced = temp.file.sync(); synced != Error::none) return give_up(synced);
+
+  if (existed && old.st_nlink > 1) {
+    // Every name of the file must see the new data: one write in place.
+    temp.file.close();
+    if (named) ::unlink(named_temp.c_str());
+    File file(::open(target.c_str(), O_WRONLY | O_CLOEXEC), &faults_);
+    if (!file.is_open()) return error_from_errno(errno);
+    Result<size_t> put = file.write(bytes);
+    if (!put.ok()) return put.error();
+    if (*put != bytes.size()) return Error::no_space;
+    if (::ftruncate(file.fd(), static_cast<off_t>(bytes.size())) != 0) return error_from_errno(errno);
+    if (Error synced = file.sync(); synced != Error::none) return synced;
+    return file.close();
+  }
+  if (Error linked = link_temporary(temp); linked != Error::none) return give_up(linked);
+  if (Error closed = temp.file.close(); closed != Error::none) return give_up(closed);
+  if (::rename(named_temp.c_str(), target.c_str()) != 0) {
+    const Error e = error_from_errno(errno);
+    ::unlink(named_temp.c_str());
+    return e;
+  }
+  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return Error::none;
+}
+
+Result<FileKind> FileSystem::kind(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return fail<FileKind>(host.error());
+  if (!host->exists) return fail<FileKind>(Error::file_not_found);
+  struct stat st {};
+  if (::stat(host->path.c_str(), &st) != 0) return fail<FileKind>(error_from_errno(errno));
+  if (S_ISREG(st.st_mode)) return FileKind::regular;
+  return S_ISDIR(st.st_mode) ? FileKind::directory : FileKind::other;
 }
 
 bool FileSystem::same_file(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,21 @@ struct OpenMode {
   bool truncate = false;  // empty an existing file
   bool append = false;    // every write goes to the end
   bool exclusive = false; // with create: file_exists when the name is taken
+  // Only a regular file: a FIFO, socket or device is refused (access
+  // denied). The open never blocks, and the type is taken from the handle,
+  // so a name swapped meanwhile cannot slip something else in.
+  bool regular_only = false;
+};
+
+enum class FileKind { regular, directory, other };
+
+// A file being written that gets its name only when it is complete (see
+// FileSystem::create_temporary): until link_temporary it has none where the
+// host can do that, so a crash leaves nothing behind.
+struct TempFile {
+  File file;
+  std::string host_path;  // where link_temporary puts it
+  bool named = false;     // created under its name at once (no unnamed files here)
 };
 
 // File attribute bits as DOS keeps them.
@@ -119,8 +135,27 @@ class FileSystem {
   // DOS rename: refused when the new name exists.
   Error rename(std::string_view from, std::string_view to);
   // Puts `from` in place of `to` in one host rename, after flushing `from`
-  // to disk; refused when `to` is read-only. Nothing is ever without a file.
+  // to disk; refused when `to` is read-only or not a regular file (a
+  // directory, device, FIFO or socket is never replaced). Nothing is ever
+  // without a file.
   Error replace(std::string_view from, std::string_view to);
+
+  // A new empty file, readable and writable, that will be `name`: an
+  // unnamed file in name's directory (O_TMPFILE), or, on a host file
+  // system without unnamed files, `name` itself created or truncated.
+  Result<TempFile> create_temporary(std::string_view name);
+  // Gives a temporary its name, after its data is flushed to disk. A
+  // regular file already of that name (a left-over) is replaced; anything
+  // else there, or a read-only file, is refused.
+  Error link_temporary(TempFile& temp);
+
+  // Writes a small file whole, so that a kill or a full disk never leaves
+  // it short: a temporary beside the file (beside the file a symbolic link
+  // names, so the link stays), flushed and renamed over it with the old
+  // file's permission bits. A file with more than one name (hard links) is
+  // instead overwritten in place by one write, after the temporary showed
+  // that the data fits, so that every name keeps seeing it.
+  Error write_whole(std::string_view path, std::span<const uint8_t> bytes);
 
   // True when both names exist and reach the same host file (the same
   // device and inode): case and separator variants, links. A name that is
@@ -128,6 +163,8 @@ class FileSystem {
   bool same_file(std::string_view a, std::string_view b);
 
   Result<uint8_t> attributes(std::string_view path);
+  // What the name is on the host, following symbolic links.
+  Result<FileKind> kind(std::string_view path);
   // Only the read-only bit has a host meaning (the owner's write bit).
   Error set_attributes(std::string_view path, uint8_t attributes);
 

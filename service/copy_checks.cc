@@ -27,6 +27,15 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
   dos::Result<uint8_t> attributes = files.attributes(destination);
   if (attributes.ok() && (*attributes & dos::attr::directory) != 0) return {refused, "Destination is a directory"};
   if (attributes.ok() && (*attributes & dos::attr::read_only) != 0) return CopyResult::of(dos::Error::access_denied);
+  // A device, FIFO or socket is never replaced by a plain file; nor is
+  // anything but a writable plain file under the temporary's name.
+  if (dos::Result<dos::FileKind> kind = files.kind(destination); kind.ok() && *kind == dos::FileKind::other)
+    return CopyResult::of(dos::Error::access_denied);
+  if (dos::Result<dos::FileKind> kind = files.kind(temporary); kind.ok()) {
+    dos::Result<uint8_t> bits = files.attributes(temporary);
+    if (*kind != dos::FileKind::regular || (bits.ok() && (*bits & dos::attr::read_only) != 0))
+      return CopyResult::of(dos::Error::access_denied);
+  }
   return {};
 }
 

@@ -30,7 +30,9 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   dos::FileSystem& files = machine_.files();
   dos::Clock& clock = machine_.clock();
 
-  dos::Result<dos::File> source = files.open(origin, {dos::Access::read, dos::Share::deny_none});
+  // Only a regular file: a FIFO or a device would hold the copy for ever.
+  dos::Result<dos::File> source =
+      files.open(origin, {.access = dos::Access::read, .regular_only = true});
   if (!source.ok()) return origin_refused(origin, source.error());
   // Without the origin's stamp the copy keeps the time it was made.
   std::optional<dos::HostStamp> stamp;
@@ -40,13 +42,16 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   const int64_t length = *source_length;
 
   if (CopyResult refused = check_destination(origin, temporary, destination); !refused.ok()) return refused;
-  dos::Result<dos::File> target =
-      files.open(temporary, {dos::Access::write, dos::Share::deny_none, true, true});
-  if (!target.ok()) return CopyResult::of(target.error());
+  // Without a name until it is complete, so that a crash leaves no partial
+  // temporary behind.
+  dos::Result<dos::TempFile> temp = files.create_temporary(temporary);
+  if (!temp.ok()) return CopyResult::of(temp.error());
+  dos::File* target = &temp->file;
+  bool named = temp->named;
   // From here on a failure takes the temporary away again.
   auto abandon = [&](dos::Error error) {
     target->close();
-    files.remove(temporary);
+    if (named) files.remove(temporary);
     return CopyResult::of(error);
   };
 
@@ -85,6 +90,10 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   if (dos::Error put = writer.finish(); put != dos::Error::none) return abandon(put);
   const int64_t elapsed = seconds_since_start();
   if (stamp) target->set_host_stamp(*stamp);
+  // Flushed, then named: the shell command sees the copy under its
+  // temporary name.
+  if (dos::Error linked = files.link_temporary(*temp); linked != dos::Error::none) return abandon(linked);
+  named = true;
   // A network drive may report a failed write only at the close.
   if (dos::Error closed = target->close(); closed != dos::Error::none) return abandon(closed);
   source->close();

@@ -76,7 +76,8 @@ class Service {
   std::optional<int> process_request(const dos::FindRecord& record);
   void write_log_line(const std::string& text);
   void load_stats();
-  void save_stats();
+  // Shows the first of a run of failures in window 0.
+  dos::Error save_stats();
 
   // The wait between marking a line busy and reading its request.
   std::chrono::milliseconds busy_wait = std::chrono::seconds(1);
@@ -173,6 +174,7 @@ class Service {
   std::vector<ExamEntry> exam_table_ = builtin_exam_rows();
   CurrentRequest request_;
   std::optional<int> exit_code_;
+  bool stats_save_failed_ = false;  // the last save failed and was shown
 };
 
 // The program: banner, usage, then the service. Returns the exit code.

@@ -91,8 +91,12 @@ HandlerResult Service::handle_stats() {
 HandlerResult Service::handle_reset() {
   show_history_line("");
   stamp_reset();
-  save_stats();
-  if (!write_response("ZYMLAN statistics: reset complete.")) return HandlerResult::abandoned;
+  // The board must learn that the old counts come back after a restart.
+  const dos::Error saved = save_stats();
+  const std::string answer = saved == dos::Error::none
+                                 ? std::string("ZYMLAN statistics: reset complete.")
+                                 : format("ZYMLAN statistics: reset, but not saved: %s", dos::error_text(saved));
+  if (!write_response(answer)) return HandlerResult::abandoned;
   write_log_line("RESET");
   refresh_time();
   show_status_line();

@@ -6,7 +6,6 @@ namespace {
 
 constexpr const char* kStatsFile = "ZYMLAN.DAT";
 constexpr const char* kOldStatsFile = "ZYMNFS.DAT";  // read, never written
-constexpr const char* kStatsTemp = "ZYMLAN.$$D";
 
 }  // namespace
 
@@ -31,18 +30,20 @@ void Service::load_stats() {
   show_stats_table();
 }
 
-void Service::save_stats() {
-  // The image goes to a temporary that replaces the file in one rename, so
-  // a kill or a full disk never leaves a short statistics file.
-  dos::FileSystem& files = machine_.files();
-  dos::Result<dos::File> file = files.create(kStatsTemp);
-  if (!file.ok()) return;
+dos::Error Service::save_stats() {
+  // Written whole or not at all: a kill or a full disk never leaves a
+  // short statistics file, and a link to it stays a link.
   stats_.file_mark = 0;
   const std::array<uint8_t, kStatsImageSize> image = encode_stats(stats_);
-  dos::Result<size_t> written = file->write(image);
-  const bool complete = written.ok() && *written == image.size() && file->sync() == dos::Error::none;
-  file->close();
-  if (!complete || files.replace(kStatsTemp, kStatsFile) != dos::Error::none) files.remove(kStatsTemp);
+  const dos::Error saved = machine_.files().write_whole(kStatsFile, image);
+  // One message when saving starts to fail, the next only after a save
+  // that worked: the hourly save must not fill the window.
+  if (saved != dos::Error::none && !stats_save_failed_) {
+    screen_.printf(1, window::kActivity, "  cannot save the statistics to %s: %s\r", kStatsFile,
+                   dos::error_text(saved));
+  }
+  stats_save_failed_ = saved != dos::Error::none;
+  return saved;
 }
 
 }  // namespace zym

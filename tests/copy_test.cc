@@ -3,6 +3,7 @@
 // origins that change while they are copied.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -260,6 +261,20 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"origin named as the temporary", "W:\\DL\\FILE.$$2", "W:\\DL\\FILE.ZIP", 5,
        "Origin or destination has the name of the copy's temporary",
        [](Copier& c) { test::write_file(c.host("DL/FILE.$$2"), "keep"); }},
+      {"origin a FIFO", "W:\\DL\\PIPE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
+       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("DL/PIPE.ZIP").c_str(), 0666), 0); }},
+      {"origin a device", "C:\\DEV\\NULL", "W:\\OUT\\OLD.ZIP", 5, text5, {}},
+      {"destination a FIFO", "W:\\DL\\FILE.ZIP", "W:\\OUT\\PIPE.ZIP", 5, text5,
+       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("OUT/PIPE.ZIP").c_str(), 0666), 0); }},
+      {"destination a device node", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NULL", 5, text5,
+       [](Copier& c) {
+         // A FIFO stands in where the test may not make a device.
+         if (::mknod(c.host("OUT/NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           ASSERT_EQ(::mkfifo(c.host("OUT/NULL").c_str(), 0666), 0);
+         }
+       }},
+      {"temporary's name held by a FIFO", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
+       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("OUT/OLD.$$2").c_str(), 0666), 0); }},
       {"disk full in the first block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
        [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.write_budget = 1000; }); }},
       {"disk full at a block's end", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
@@ -310,6 +325,23 @@ TEST(CopyTest, AFailedReplacementIsAnsweredAndKeepsTheOldDestination) {
     EXPECT_EQ(read_file(c.host("OUT/OLD.ZIP")), "old");
     EXPECT_TRUE(c.temporaries().empty());
   }
+}
+
+TEST(CopyTest, TheCopyHasNoNameUntilItIsComplete) {
+  // A crash at any moment of the copy leaves no partial temporary: while
+  // blocks are written the destination directory holds nothing new.
+  Copier c;
+  c.start();
+  test::write_file(c.host("DL/FILE.ZIP"), content(3 * 65280));
+  test::write_file(c.host("OUT/OLD.ZIP"), "old");
+  std::vector<std::vector<std::string>> seen;
+  c.console.on_write = [&](std::string_view shown) {
+    if (shown.find(" bytes  ") != std::string_view::npos) seen.push_back(test::list_dir(c.host("OUT")));
+  };
+  EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP"), "ZYMLAN: Copy successful.");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const std::vector<std::string>& names : seen) EXPECT_EQ(names, std::vector<std::string>{"OLD.ZIP"});
+  EXPECT_TRUE(holds(c.host("OUT/OLD.ZIP"), content(3 * 65280)));
 }
 
 TEST(CopyTest, WithoutTheOriginsStampTheCopyKeepsItsOwnTime) {

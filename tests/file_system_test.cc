@@ -1,6 +1,10 @@
 #include "dos/file_system.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,67 @@ TEST_F(FileSystemTest, RenameNeverReplacesButReplaceDoes) {
   EXPECT_EQ(test::read_file(dir_ / "OLD.DAT"), "new");
   EXPECT_EQ(fs_.remove("D:\\OLD.DAT"), Error::access_denied);
   EXPECT_EQ(fs_.rename("D:\\NEW.TMP", "D:\\NEW2.TMP"), Error::none);
+}
+
+// Names that are neither files nor directories: a FIFO, a socket and, when
+// the test may make one, a device node.
+std::vector<std::string> make_special_files(const test::ScratchDir& dir) {
+  std::vector<std::string> made;
+  if (mkfifo((dir / "FIFO.DAT").c_str(), 0666) == 0) made.push_back("FIFO.DAT");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = dir / "SOCK.DAT";
+  if (sock >= 0 && path.size() < sizeof address.sun_path) {
+    std::copy(path.begin(), path.end(), address.sun_path);
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) made.push_back("SOCK.DAT");
+  }
+  if (sock >= 0) close(sock);
+  if (mknod((dir / "NULL.DAT").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) made.push_back("NULL.DAT");
+  return made;
+}
+
+TEST_F(FileSystemTest, OnlyRegularFilesAreReplacedOrOpenedAsSuch) {
+  const std::vector<std::string> special = make_special_files(dir_);
+  ASSERT_GE(special.size(), 2u);
+  const OpenMode regular_only{.access = Access::read, .regular_only = true};
+  for (const std::string& name : special) {
+    SCOPED_TRACE(name);
+    test::write_file(dir_ / "NEW.TMP", "new");
+    EXPECT_EQ(fs_.replace("D:\\NEW.TMP", "D:\\" + name), Error::access_denied);
+    struct stat st {};
+    ASSERT_EQ(lstat((dir_ / name).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_EQ(test::read_file(dir_ / "NEW.TMP"), "new");
+    // Refused at once: a FIFO without a writer would block a plain open.
+    EXPECT_EQ(fs_.open("D:\\" + name, regular_only).error(), Error::access_denied);
+    EXPECT_EQ(*fs_.kind("D:\\" + name), dos::FileKind::other);
+  }
+  EXPECT_EQ(*fs_.kind("D:\\NEW.TMP"), dos::FileKind::regular);
+  EXPECT_TRUE(fs_.open("D:\\NEW.TMP", regular_only).ok());
+}
+
+TEST_F(FileSystemTest, TemporaryHasNoNameUntilLinkedAndReplacesALeftOver) {
+  test::write_file(dir_ / "COPY.$$2", "left over");
+  dos::Result<dos::TempFile> temp = fs_.create_temporary("D:\\copy.$$2");
+  ASSERT_TRUE(temp.ok());
+  EXPECT_FALSE(temp->named);  // the scratch directory's file system has unnamed files
+  const uint8_t data[3] = {'n', 'e', 'w'};
+  ASSERT_EQ(*temp->file.write(data), 3u);
+  EXPECT_EQ(test::list_dir(dir_.path()), std::vector<std::string>{"COPY.$$2"});
+  EXPECT_EQ(test::read_file(dir_ / "COPY.$$2"), "left over");
+  ASSERT_EQ(fs_.link_temporary(*temp), Error::none);
+  EXPECT_EQ(test::read_file(dir_ / "COPY.$$2"), "new");
+
+  // Dropped without a name, it leaves nothing.
+  { ASSERT_TRUE(fs_.create_temporary("D:\\GONE.$$2").ok()); }
+  EXPECT_EQ(test::list_dir(dir_.path()), std::vector<std::string>{"COPY.$$2"});
+  // A read-only file of the name is not taken away.
+  dos::Result<dos::TempFile> again = fs_.create_temporary("D:\\COPY.$$2");
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(chmod((dir_ / "COPY.$$2").c_str(), 0444), 0);
+  EXPECT_EQ(fs_.link_temporary(*again), Error::access_denied);
+  EXPECT_EQ(test::read_file(dir_ / "COPY.$$2"), "new");
 }
 
 TEST_F(FileSystemTest, DeleteAndOpenErrors) {

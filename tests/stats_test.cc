@@ -3,8 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,54 @@ TEST_F(StatsFileTest, KilledDuringSavesNeverLeavesAShortFile) {
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(test::read_file(dat()).size(), 370u) << round;
   }
+}
+
+TEST_F(StatsFileTest, AFailingSaveIsShownOnceUntilASaveWorks) {
+  ASSERT_TRUE(f.start());
+  f.take_output();
+  const std::string shown = "  cannot save the statistics to ZYMLAN.DAT: Permission denied\r\n";
+  struct Step { bool blocked; bool message; };
+  for (Step step : {Step{true, true}, Step{true, false}, Step{false, false}, Step{true, true}}) {
+    if (step.blocked) test::make_dir(dat());  // a directory is never replaced
+    EXPECT_EQ(f.service->save_stats() == dos::Error::none, !step.blocked);
+    EXPECT_EQ(f.take_output(), step.message ? shown : "");
+    std::filesystem::remove_all(dat());
+  }
+  // A RESET that could not be saved says so.
+  test::make_dir(dat());
+  f.request("LAN05.REQ", "RESET");
+  f.poll();
+  EXPECT_EQ(test::read_file(f.req + "/LAN05.RSP"), "ZYMLAN statistics: reset, but not saved: Permission denied");
+}
+
+TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {
+  test::make_dir(f.dir / "KEEP");
+  const std::string real = f.dir / "KEEP/REAL.DAT";
+  test::write_file(real, known_image());
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(real.c_str(), dat().c_str()), 0);
+  f.service->load_stats();
+  zym::add_transfer(f.service->stats(), 3, 13, 1);
+  ASSERT_EQ(f.service->save_stats(), dos::Error::none);
+  struct stat st {};
+  ASSERT_EQ(::lstat(dat().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const std::string saved = test::read_file(real);
+  ASSERT_EQ(saved.size(), 370u);
+  EXPECT_NE(saved, known_image());
+  EXPECT_EQ(test::list_dir(f.dir / "KEEP"), std::vector<std::string>{"REAL.DAT"});
+
+  // A second name of the file keeps seeing every save.
+  std::remove(dat().c_str());
+  ASSERT_EQ(::link(real.c_str(), dat().c_str()), 0);
+  zym::add_transfer(f.service->stats(), 3, 13, 1);
+  ASSERT_EQ(f.service->save_stats(), dos::Error::none);
+  EXPECT_NE(test::read_file(real), saved);
+  EXPECT_EQ(test::read_file(real), test::read_file(dat()));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
 }
 
 TEST(StatsReportTest, StatsAndResetAnswers) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <ctime>
 #include <regex>
 
 #include "dos/process.h"
@@ -12,16 +11,8 @@
 
 namespace {
 
-// Sets a host file's modification time to a UTC date and time.
 void stamp(const std::string& path, int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  const struct timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  test::set_utc_stamp(path, year, month, day, hour, minute);
 }
 
 class ShellSystemTest : public ::testing::Test {

@@ -1,7 +1,11 @@
 // DIR in the DOS listing format.
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "dos/command_tail.h"
+#include "dos/shell/dir_options.h"
 #include "dos/shell/internal_commands.h"
 #include "dos/shell/interpreter.h"
 #include "dos/shell/names.h"
@@ -10,10 +14,50 @@
 namespace dos::shell {
 namespace {
 
-struct Listing {
-  bool wide = false;
-  bool bare = false;
-  bool all = false;  // hidden and system entries too
+// Lines of a screenful for /P: a 25-row screen less the pause line and the
+// line the prompt comes back on.
+constexpr int kPageLines = 23;
+constexpr int kWideColumns = 5;
+
+// DIR's output, with a pause after each screenful under /P. The pause reads
+// a key from the command's input and does not wait at its end.
+class Pager {
+ public:
+  Pager(const Io& io, bool pause) : io_(io), pause_(pause) {}
+  void set_directory(std::string text) { directory_ = std::move(text); }
+
+  void write(std::string_view text) {
+    for (char c : text) {
+      pending_ += c;
+      if (c == '\n' && pause_ && ++lines_ == kPageLines) wait();
+    }
+    write_text(io_.output, pending_);
+    pending_.clear();
+  }
+
+ private:
+  void wait() {
+    write_text(io_.output, pending_ + "Press any key to continue . . .\n");
+    pending_.clear();
+    if (io_.input >= 0) {
+      char key = 0;
+      while (::read(io_.input, &key, 1) < 0 && errno == EINTR) {
+      }
+    }
+    pending_ = "\n(continuing " + directory_ + ")\n";
+    lines_ = 2;
+  }
+
+  const Io& io_;
+  bool pause_;
+  int lines_ = 0;
+  std::string directory_;
+  std::string pending_;
+};
+
+struct Totals {
+  unsigned long files = 0;
+  unsigned long long bytes = 0;
 };
 
 // "FILE.TXT" -> "FILE" and "TXT".
@@ -24,11 +68,14 @@ std::pair<std::string, std::string> name_fields(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return text;
+}
+
 std::string date_text(uint16_t date) {
-  char out[16];
-  std::snprintf(out, sizeof out, "%02u-%02u-%02u", (date >> 5) & 0x0Fu, date & 0x1Fu,
-                ((date >> 9) + 1980u) % 100u);
-  return out;
+  return format_text("%02u-%02u-%02u", (date >> 5) & 0x0Fu, date & 0x1Fu, ((date >> 9) + 1980u) % 100u);
 }
 
 std::string time_text(uint16_t time) {
@@ -37,9 +84,7 @@ std::string time_text(uint16_t time) {
   const char half = hour < 12 ? 'a' : 'p';
   hour %= 12;
   if (hour == 0) hour = 12;
-  char out[16];
-  std::snprintf(out, sizeof out, "%2u:%02u%c", hour, minute, half);
-  return out;
+  return format_text("%2u:%02u%c", hour, minute, half);
 }
 
 unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
@@ -49,32 +94,107 @@ unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
   return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+std::string count_line(const Totals& t) { return format_text("%9lu file(s) %10llu bytes\n", t.files, t.bytes); }
+
+class Lister {
+ public:
+  Lister(Machine& machine, const DirOptions& options, std::string name_pattern, Pager& out)
+      : machine_(machine), options_(options), name_pattern_(std::move(name_pattern)), out_(out) {}
+
+  // Lists the matching entries of `dir`, and with /S those of the
+  // directories below it; true when something was listed.
+  bool list(const std::string& dir) {
+    const std::string dir_text = dos_upper(dir);
+    out_.set_directory(dir_text);
+    std::vector<FindRecord> entries = matching(join_path(dir_text, name_pattern_));
+    bool listed = !entries.empty();
+    if (listed) {
+      show(dir_text, entries);
+    } else if (!options_.subdirectories && !options_.bare) {
+      out_.write(format_text(" Directory of %s\n\n", dir_text.c_str()));
+    }
+    if (options_.subdirectories) {
+      for (const FindRecord& sub : matching(join_path(dir_text, "*.*"))) {
+        if (!(sub.attributes & attr::directory) || sub.name == "." || sub.name == "..") continue;
+        listed = list(join_path(dir_text, sub.name)) || listed;
+      }
+    }
+    return listed;
+  }
+
+  const Totals& totals() const { return totals_; }
+
+ private:
+  std::vector<FindRecord> matching(const std::string& pattern) {
+    std::vector<FindRecord> out;
+    Result<DirSearch> search =
+        machine_.files().find_first(pattern, attr::directory | attr::hidden | attr::system);
+    if (!search.ok()) return out;
+    do {
+      if (dir_shows(options_, search->current().attributes)) out.push_back(search->current());
+    } while (search->next());
+    return out;
+  }
+
+  void show(const std::string& dir_text, std::vector<FindRecord>& entries) {
+    sort_dir_entries(entries, options_.order);
+    if (!options_.bare) out_.write(format_text(" Directory of %s\n\n", dir_text.c_str()));
+    Totals here;
+    int column = 0;
+    for (const FindRecord& r : entries) {
+      const bool is_dir = (r.attributes & attr::directory) != 0;
+      ++here.files;
+      if (!is_dir) here.bytes += r.size;
+      const std::string name = options_.lower ? lower(r.name) : r.name;
+      if (options_.bare) {
+        if (r.name == "." || r.name == "..") continue;
+        std::string line = options_.subdirectories ? join_path(dir_text, r.name) : r.name;
+        out_.write((options_.lower ? lower(line) : line) + "\n");
+      } else if (options_.wide) {
+        const std::string shown = is_dir ? "[" + name + "]" : name;
+        std::string cell = format_text("%-16s", shown.c_str());
+        if (++column == kWideColumns) {
+          cell += "\n";
+          column = 0;
+        }
+        out_.write(cell);
+      } else {
+        auto [base, ext] = name_fields(name);
+        const std::string size = is_dir ? std::string(" <DIR>    ") : format_text("%10u", r.size);
+        out_.write(format_text("%-8s %-3s%s %s  %s\n", base.c_str(), ext.c_str(), size.c_str(),
+                               date_text(r.date).c_str(), time_text(r.time).c_str()));
+      }
+    }
+    if (column != 0) out_.write("\n");
+    totals_.files += here.files;
+    totals_.bytes += here.bytes;
+    if (options_.bare) return;
+    out_.write(count_line(here));
+    if (options_.subdirectories) out_.write("\n");
+  }
+
+  Machine& machine_;
+  const DirOptions& options_;
+  std::string name_pattern_;
+  Pager& out_;
+  Totals totals_;
+};
+
 }  // namespace
 
 void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
-  Listing listing;
+  DirOptions options;
   std::vector<std::string> paths;
-  for (const std::string& a : split_arguments(rest)) {
+  // DIRCMD holds the user's default switches; the command's own come after.
+  std::vector<std::string> args = split_arguments(shell.variable("DIRCMD").value_or(""));
+  for (std::string& a : split_arguments(rest)) args.push_back(std::move(a));
+  for (const std::string& a : args) {
     if (a.size() < 2 || a.front() != '/') {
       paths.push_back(a);
       continue;
     }
-    // Switches may come together: /W/P.
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] == '/') continue;
-      const char s = dos_upper(a[i]);
-      if (s == 'W') {
-        listing.wide = true;
-      } else if (s == 'B') {
-        listing.bare = true;
-      } else if (s == 'A') {
-        listing.all = true;
-        while (i + 1 < a.size() && a[i + 1] != '/') ++i;  // attribute letters: all are shown
-      } else if (s != 'P') {  // no pausing: nobody reads the screen
-        print(io.output, "Invalid switch - /%c\n", a[i]);
-        return;
-      }
-    }
+    std::string error = apply_dir_switches(a, options);
+    if (!error.empty()) return print(io.output, "%s\n", error.c_str());
   }
   if (paths.size() > 1) return print(io.output, "%s - %s\n", message::too_many_parameters, paths[1].c_str());
 
@@ -99,51 +219,25 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
   Result<DosPath> dir = drives.absolute(dir_text);
   if (!dir.ok()) return print_error(io.output, dir.error(), pattern, drives.current_drive());
 
-  Result<DirSearch> search = machine.files().find_first(
-      pattern, static_cast<uint8_t>(attr::directory | (listing.all ? attr::hidden | attr::system : 0)));
+  Result<DirSearch> search = machine.files().find_first(pattern, attr::directory);
   if (!search.ok() && (search.error() == Error::invalid_drive || search.error() == Error::not_ready))
     return print_error(io.output, search.error(), pattern, drives.current_drive());
 
-  if (!listing.bare) {
-    print(io.output, "\n Volume in drive %c has no label\n", dir->drive);
-    print(io.output, " Directory of %s\n\n", dos_upper(dir->text()).c_str());
+  Pager out(io, options.pause);
+  if (!options.bare) out.write(format_text("\n Volume in drive %c has no label\n", dir->drive));
+  if (!search.ok() && search.error() == Error::path_not_found) {
+    if (!options.bare) out.write(format_text(" Directory of %s\n\n", dos_upper(dir->text()).c_str()));
+    return out.write(std::string(message::path_not_found) + "\n");
   }
-  if (!search.ok()) {
-    print(io.output, "%s\n", search.error() == Error::path_not_found ? message::path_not_found
-                                                                     : message::file_not_found);
-    return;
+  Lister lister(machine, options, std::string(parts.name), out);
+  const bool listed = lister.list(dir->text());
+  if (!listed) {
+    if (options.subdirectories && !options.bare) out.write("\n");
+    return out.write(std::string(message::file_not_found) + "\n");
   }
-
-  unsigned long count = 0;
-  unsigned long long total = 0;
-  int column = 0;
-  do {
-    const FindRecord& r = search->current();
-    const bool is_dir = (r.attributes & attr::directory) != 0;
-    ++count;
-    if (!is_dir) total += r.size;
-    auto [base, ext] = name_fields(r.name);
-    if (listing.bare) {
-      if (r.name != "." && r.name != "..") write_text(io.output, r.name + "\n");
-    } else if (listing.wide) {
-      const std::string shown = is_dir ? "[" + r.name + "]" : r.name;
-      print(io.output, "%-16s", shown.c_str());
-      if (++column == 5) {
-        write_text(io.output, "\n");
-        column = 0;
-      }
-    } else if (is_dir) {
-      print(io.output, "%-8s %-3s <DIR>     %s  %s\n", base.c_str(), ext.c_str(), date_text(r.date).c_str(),
-            time_text(r.time).c_str());
-    } else {
-      print(io.output, "%-8s %-3s%10u %s  %s\n", base.c_str(), ext.c_str(), r.size, date_text(r.date).c_str(),
-            time_text(r.time).c_str());
-    }
-  } while (search->next());
-  if (listing.bare) return;
-  if (column != 0) write_text(io.output, "\n");
-  print(io.output, "%9lu file(s) %10llu bytes\n", count, total);
-  print(io.output, "%28llu bytes free\n", bytes_free(drives, dir_text));
+  if (options.bare) return;
+  if (options.subdirectories) out.write("Total files listed:\n" + count_line(lister.totals()));
+  out.write(format_text("%28llu bytes free\n", bytes_free(drives, dir_text)));
 }
 
 }  // namespace dos::shell

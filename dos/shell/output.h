@@ -1,6 +1,7 @@
 // Writing the interpreter's own output: DOS text, CR LF at every line end.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "dos/error.h"
@@ -11,6 +12,8 @@ namespace dos::shell {
 void write_text(int fd, std::string_view text);
 // Writes bytes as they are.
 void write_bytes(int fd, std::string_view bytes);
+// printf into a string.
+[[gnu::format(printf, 1, 2)]] std::string format_text(const char* format, ...);
 // printf into write_text.
 [[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
 

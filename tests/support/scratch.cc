@@ -1,10 +1,12 @@
 #include "tests/support/scratch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -54,6 +56,17 @@ bool exists(const std::string& path) {
 }
 
 void make_dir(const std::string& path) { std::filesystem::create_directories(path); }
+
+void set_utc_stamp(const std::string& path, int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  const struct timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("cannot stamp " + path);
+}
 
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> out;

@@ -27,5 +27,7 @@ std::string read_file(const std::string& path);
 bool exists(const std::string& path);
 void make_dir(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);  // sorted
+// Sets a host file's modification time to a UTC date and time.
+void set_utc_stamp(const std::string& path, int year, int month, int day, int hour, int minute);
 
 }  // namespace test

@@ -142,6 +142,7 @@ bool Keyboard::wait_for_key(int timeout_ms) {
   if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (key_ready()) return true;
+    if (wait_hook_) wait_hook_();
     const Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> wake_at = deadline;
     if (held_since_) {
@@ -159,7 +160,6 @@ bool Keyboard::wait_for_key(int timeout_ms) {
         wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
       }
     }
-    if (wait_hook_) wait_hook_();
     std::array<pollfd, 2> fds{};
     nfds_t used = 0;
     if (fd_ >= 0) fds[used++] = {fd_, POLLIN, 0};

@@ -1,6 +1,9 @@
 // Extra time of dos::system("prog args"), which runs Z:\COMMAND.COM /c, over
 // starting the same host program directly with posix_spawn and waiting for
-// it. Runs both in turn, `runs` times each, and prints the medians.
+// it. Runs both in turn, `runs` times each, and prints the medians. Then
+// the interpreter against the host's: `COMMAND.COM /c prog args` against
+// `sh -c '/host/path/prog args; :'` (the `; :` keeps sh from handing itself
+// over to the program), started the same way, in pairs.
 //   run_command_bench [runs] [program] [arguments...]
 #include <spawn.h>
 #include <sys/wait.h>
@@ -101,5 +104,25 @@ int main(int argc, char** argv) {
   std::printf("runs: %d  program: %s\n", runs, program.c_str());
   std::printf("direct posix_spawn+wait: %.3f ms  dos::system: %.3f ms  extra: %.3f ms (medians)\n", d, s,
               s - d);
+
+  const std::string interpreter = machine.drives().host_root(dos::Drives::kBuiltinDrive).value_or("") + "/COMMAND.COM";
+  std::string host_line = program;
+  for (size_t i = 1; i < args.size(); ++i) host_line += " " + args[i];
+  std::vector<double> ours;
+  std::vector<double> host_shell;
+  for (int i = 0; i < runs; ++i) {
+    const double c = spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line});
+    const double h = spawn_directly_ms("/bin/sh", {"sh", "-c", host_line + "; :"});
+    if (c < 0 || h < 0) {
+      std::fprintf(stderr, "a run failed to start\n");
+      return 1;
+    }
+    ours.push_back(c);
+    host_shell.push_back(h);
+  }
+  const double c = median_ms(ours);
+  const double h = median_ms(host_shell);
+  std::printf("COMMAND.COM /c %s: %.3f ms  sh -c '%s; :': %.3f ms  ratio %.2f (target 1.20, medians)\n",
+              line.c_str(), c, host_line.c_str(), h, c / h);
   return 0;
 }

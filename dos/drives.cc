@@ -232,6 +232,12 @@ Result<HostPath> Drives::resolve(const DosPath& path) const {
   HostPath out{d->host, true};
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const bool last = i + 1 == path.parts.size();
+    // A directory of exactly this name is what the lookup below would find,
+    // with one host call instead of two.
+    if (!last && is_directory(join(out.path, path.parts[i]))) {
+      out.path = join(out.path, path.parts[i]);
+      continue;
+    }
     std::optional<std::string> found = find_entry(out.path, path.parts[i]);
     if (!last) {
       if (!found || !is_directory(join(out.path, *found)))

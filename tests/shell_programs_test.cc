@@ -99,7 +99,9 @@ TEST_F(ShellProgramsTest, SearchOrderIsDirectoryThenPathWithComExeBat) {
   m_.file("WORK/TOOL.BAT", "@echo work-bat\r\n");
   m_.program("WORK/SUB/TOOL.COM", "echo sub-com");
   m_.file("WORK/SUB/TOOL.BAT", "@echo sub-bat\r\n");
-  m_.file("WORK/RUN.BAT", "@set PATH=C:\\TOOLS;C:\\BIN\r\n@%1\r\n");
+  m_.file("TOOLS/Mixed.Bat", "@echo tools-mixed\r\n");
+  m_.program("BIN/mixed.com", "echo bin-mixed");
+  m_.file("WORK/RUN.BAT", "@set PATH=C:\\TOOLS;C:\\TOOLS;C:\\BIN\r\n@%1\r\n");
   struct Case {
     const char* line;
     const char* out;
@@ -112,6 +114,10 @@ TEST_F(ShellProgramsTest, SearchOrderIsDirectoryThenPathWithComExeBat) {
       {"RUN TOOL.EXE", "tools-exe\r\n"},        // PATH in its order
       {"RUN other", "tools-bare\r\n"},          // the bare file counts as .COM, before .BAT
       {"RUN OTHER.BAT", "tools-bat\r\n"},
+      // Found without regard to case in an earlier PATH directory, before
+      // an exactly spelt one in a later directory.
+      {"RUN MIXED", "tools-mixed\r\n"},
+      {"RUN mixed.com", "bin-mixed\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
 }

@@ -27,11 +27,23 @@ std::string format_message(const char* format, va_list args) {
 
 }  // namespace
 
-Screen::Screen(Console& console, std::function<int64_t()> now_ms) : console_mode_(console, std::move(now_ms)) {}
+Screen::Screen(dos::Machine& machine, Console& console, std::function<int64_t()> now_ms)
+    : console_(console),
+      console_mode_(console, std::move(now_ms)),
+      video_(machine),
+      windows_(video_),
+      confinement_(machine) {}
 
-void Screen::init() { full_screen_ = true; }
+void Screen::init(std::string program_name, std::string heading) {
+  full_screen_ = true;
+  video_.display_detect();
+  windows_.set_heading(std::move(program_name), std::move(heading));
+}
 
-void Screen::start(bool full_screen) { full_screen_ = full_screen; }
+void Screen::start(bool full_screen) {
+  full_screen_ = full_screen;
+  if (full_screen_) windows_.start();
+}
 
 int Screen::printf(int force, int window, const char* format, ...) {
   va_list args;
@@ -43,23 +55,61 @@ int Screen::printf(int force, int window, const char* format, ...) {
 
 int Screen::vprintf(int /*force*/, int window, const char* format, va_list args) {
   std::string text = format_message(format, args);
-  if (window != window::kActivity) return 0;
   return write_window(window, text);
 }
 
-int Screen::write_window(int /*window*/, const std::string& text) { return console_mode_.write(text); }
-
-void Screen::history_line(const char* /*format*/, ...) {
-  // Shown only by the full-screen display.
+int Screen::write_window(int window, const std::string& text) {
+  if (full_screen_) {
+    if (window < 0 || window >= kWindowCount) return 0;
+    return windows_.window_write(windows_.text_attribute(window), window, text);
+  }
+  if (window != window::kActivity) return 0;
+  return console_mode_.write(text);
 }
 
-void Screen::show_clock(const char* time_text) { console_mode_.show_clock(time_text); }
+void Screen::history_line(const char* format, ...) {
+  if (!full_screen_) return;
+  va_list args;
+  va_start(args, format);
+  std::string line = format_message(format, args);
+  va_end(args);
+  windows_.history_line(std::move(line));
+}
 
-void Screen::rewind_line() { console_mode_.rewind_line(); }
+void Screen::show_clock(const char* time_text) {
+  if (full_screen_) {
+    windows_.show_clock(time_text);
+  } else {
+    console_mode_.show_clock(time_text);
+  }
+}
 
-void Screen::redraw() {}
-void Screen::child_begin() {}
-void Screen::child_end() {}
-void Screen::stop() {}
+void Screen::rewind_line() {
+  if (full_screen_) {
+    windows_.rewind_line();
+  } else {
+    console_mode_.rewind_line();
+  }
+}
+
+void Screen::redraw() {
+  if (full_screen_) windows_.screen_draw(false);
+}
+
+void Screen::child_begin() {
+  if (!full_screen_) return;
+  const Windows::Rectangle r = windows_.child_rectangle();
+  confinement_.confine_console_output(windows_.text_attribute(window::kActivity), r.top, r.left, r.bottom, r.right);
+}
+
+void Screen::child_end() {
+  if (!full_screen_) return;
+  confinement_.release_console_output();
+  windows_.screen_draw(false);
+}
+
+void Screen::stop() {
+  if (full_screen_) windows_.stop();
+}
 
 }  // namespace zym

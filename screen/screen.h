@@ -10,8 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "dos/machine.h"
+#include "screen/confinement.h"
 #include "screen/console.h"
 #include "screen/console_mode.h"
+#include "screen/video.h"
+#include "screen/windows.h"
 
 namespace zym {
 
@@ -29,11 +33,15 @@ class Screen {
 
   // `now_ms` gives a monotonic time in milliseconds, for throttling the
   // progress line when the output is not a terminal.
-  Screen(Console& console, std::function<int64_t()> now_ms);
+  Screen(dos::Machine& machine, Console& console, std::function<int64_t()> now_ms);
 
-  void init();
+  // Detects the display. The full-screen heading row shows `program_name`
+  // at its left and `heading` (name and version) at its right.
+  void init(std::string program_name, std::string heading);
   void start(bool full_screen);
   bool is_fullscreen() const { return full_screen_; }
+  // Whether the output could show the full screen at all.
+  bool output_is_terminal() const { return console_.is_terminal(); }
 
   int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int vprintf(int force, int window, const char* format, va_list args);
@@ -48,7 +56,11 @@ class Screen {
  private:
   int write_window(int window, const std::string& text);
 
+  Console& console_;
   ConsoleMode console_mode_;
+  Video video_;
+  Windows windows_;
+  Confinement confinement_;
   bool full_screen_ = true;
 };
 

@@ -7,6 +7,7 @@
 #include "screen/format.h"
 #include "service/date_text.h"
 #include "service/display_case.h"
+#include "service/output_mode.h"
 #include "service/texts.h"
 
 namespace zym {
@@ -41,7 +42,7 @@ int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::
     usage();
     return 0;
   }
-  Screen screen(console, [&machine] { return machine.clock().milliseconds(); });
+  Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   Service service(machine, screen);
   return service.run(args);
 }
@@ -57,9 +58,9 @@ bool Service::start(const std::vector<std::string>& args) {
   stamp_reset();
   refresh_date();
   refresh_time();
-  screen_.init();
+  screen_.init(kProgramName, format("%s %s", kProgramName, kVersion));
   options_ = parse_command_line(args);
-  if (launcher_.state().swap_setting != 0) options_.full_screen = false;
+  options_.full_screen = full_screen_mode(options_, launcher_.state().swap_setting, screen_.output_is_terminal());
   screen_.start(options_.full_screen);
   line_id_ = {' ', ' '};
   if (!allocate_copy_buffer()) return false;

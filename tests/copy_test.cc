@@ -85,7 +85,7 @@ class Copier {
   Copier() {
     test::make_dir(host("DL"));
     test::make_dir(host("OUT"));
-    f.screen = std::make_unique<zym::Screen>(console, [this] { return f.clock->milliseconds(); });
+    f.screen = std::make_unique<zym::Screen>(*f.machine, console, [this] { return f.clock->milliseconds(); });
     f.service = std::make_unique<zym::Service>(*f.machine, *f.screen);
     f.service->busy_wait = std::chrono::milliseconds(0);
     f.service->run_command = [this](const std::string& command) {

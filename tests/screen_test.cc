@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/machine.h"
+
 namespace {
 
 struct ScreenTest : ::testing::Test {
-  explicit ScreenTest(bool terminal = true) : console(terminal), screen(console, [this] { return now_ms; }) {
-    screen.init();
+  explicit ScreenTest(bool terminal = true)
+      : console(terminal), screen(machine, console, [this] { return now_ms; }) {
+    screen.init("ZYMLAN", "ZYMLAN v1.00");
     screen.start(false);
   }
   int64_t now_ms = 0;
+  dos::Machine machine{dos::MachineOptions{}};
   zym::StringConsole console;
   zym::Screen screen;
 };

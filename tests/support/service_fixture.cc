@@ -12,7 +12,7 @@ ServiceFixture::ServiceFixture(std::vector<std::string> extra_env) : req(dir / "
   clock = fixed.get();
   options.clock = std::move(fixed);
   machine = std::make_unique<dos::Machine>(std::move(options));
-  screen = std::make_unique<zym::Screen>(console, [this] { return clock->milliseconds(); });
+  screen = std::make_unique<zym::Screen>(*machine, console, [this] { return clock->milliseconds(); });
   service = std::make_unique<zym::Service>(*machine, *screen);
   service->busy_wait = std::chrono::milliseconds(0);
 }

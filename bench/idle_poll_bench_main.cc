@@ -64,7 +64,7 @@ Figures measure(const std::string& base, int files, int polls) {
   options.host_cwd = base;
   dos::Machine machine(std::move(options));
   NullConsole console;
-  zym::Screen screen(console, [&machine] { return machine.clock().milliseconds(); });
+  zym::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   zym::Service service(machine, screen);
   if (!service.start({"R:\\", "/V", "/T0"})) std::exit(1);
   for (int i = 0; i < 3; ++i) service.poll();  // the listing read and kept

@@ -28,7 +28,8 @@ std::string format_message(const char* format, va_list args) {
 }  // namespace
 
 Screen::Screen(dos::Machine& machine, Console& console, std::function<int64_t()> now_ms)
-    : console_(console),
+    : machine_(machine),
+      console_(console),
       console_mode_(console, std::move(now_ms)),
       video_(machine),
       windows_(video_),
@@ -40,9 +41,13 @@ void Screen::init(std::string program_name, std::string heading) {
   windows_.set_heading(std::move(program_name), std::move(heading));
 }
 
+bool Screen::output_is_terminal() const { return console_.is_terminal() && machine_.video().can_display(); }
+
 void Screen::start(bool full_screen) {
   full_screen_ = full_screen;
-  if (full_screen_) windows_.start();
+  if (!full_screen_) return;
+  windows_.start();
+  machine_.video().start_display();
 }
 
 int Screen::printf(int force, int window, const char* format, ...) {
@@ -100,10 +105,14 @@ void Screen::child_begin() {
   if (!full_screen_) return;
   const Windows::Rectangle r = windows_.child_rectangle();
   confinement_.confine_console_output(windows_.text_attribute(window::kActivity), r.top, r.left, r.bottom, r.right);
+  // The child's terminal is as wide as the text it can show on a row: the
+  // handler never writes the rectangle's last column.
+  machine_.set_child_console(r.right - r.left, r.bottom - r.top + 1);
 }
 
 void Screen::child_end() {
   if (!full_screen_) return;
+  machine_.clear_child_console();
   confinement_.release_console_output();
   windows_.screen_draw(false);
 }

@@ -40,8 +40,8 @@ class Screen {
   void init(std::string program_name, std::string heading);
   void start(bool full_screen);
   bool is_fullscreen() const { return full_screen_; }
-  // Whether the output could show the full screen at all.
-  bool output_is_terminal() const { return console_.is_terminal(); }
+  // Whether the output is a terminal that can show the full screen.
+  bool output_is_terminal() const;
 
   int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int vprintf(int force, int window, const char* format, va_list args);
@@ -56,6 +56,7 @@ class Screen {
  private:
   int write_window(int window, const std::string& text);
 
+  dos::Machine& machine_;
   Console& console_;
   ConsoleMode console_mode_;
   Video video_;

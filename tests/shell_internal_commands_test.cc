@@ -84,6 +84,9 @@ TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
       {"copy a.txt+nosuch+b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aabb\x1a"},
       {"copy *.log+b.txt c.txt", "1.LOG\r\n2.LOG\r\nB.TXT\r\n", "c.txt", "12bb\x1a"},
       {"copy a.txt+b.txt D:\\", "A.TXT\r\nB.TXT\r\n", "../DDRIVE/A.TXT", "aabb\x1a"},
+      // One file in text mode: up to its Ctrl-Z, with one added unless /B.
+      {"copy /a a.txt c.txt", "", "c.txt", "aa\x1a"},
+      {"copy a.txt /a c.txt /b", "", "c.txt", "aa"},
       // Several files into one named file are joined the same way.
       {"copy *.log c.txt", "1.LOG\r\n2.LOG\r\n", "c.txt", "12\x1a"},
       // The target among the later sources: its old text is not used.
@@ -115,6 +118,7 @@ TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
     }
   }
   EXPECT_EQ(m_.run("copy a.txt+b.txt c.txt d.txt").out, "Too many parameters - d.txt\r\n");
+  EXPECT_EQ(m_.run("copy /a a.txt A.TXT").out, "File cannot be copied onto itself\r\n" + none);
     EXPECT_EQ(test::list_dir(m_.host("WORK")),
             (std::vector<std::string>{"1.LOG", "2.LOG", "A.TXT", "B.TXT", "RO.TXT"}));
 }

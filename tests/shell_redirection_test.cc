@@ -59,6 +59,32 @@ TEST_F(ShellRedirectionTest, ARedirectionThatCannotBeMadeRunsNothingAndLosesNoth
   EXPECT_FALSE(test::exists(m_.host("NODIR")));
 }
 
+// A DOS request's answer is the command's redirected output: the messages
+// of internal commands go there, "Bad command or file name" does not.
+TEST_F(ShellRedirectionTest, InternalCommandMessagesGoToTheRedirectedOutput) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"type NOFILE.TXT", "File not found - NOFILE.TXT\r\n"},
+      {"cd NODIR", "Invalid directory\r\n"},
+      {"del NOFILE", "File not found\r\n"},
+      {"copy NOFILE X", "File not found - NOFILE\r\n        0 file(s) copied\r\n"},
+      {"if exist", "Syntax error\r\n"},
+      {"for %v in x", "Syntax error\r\n"},
+      {"vol q:", "Invalid drive specification\r\n"},
+  };
+  for (const Case& c : cases) {
+    test::ShellOutput r = m_.run(std::string(c.line) + " >ANSWER.TXT");
+    EXPECT_EQ(m_.read("WORK/ANSWER.TXT"), c.message) << c.line;
+    EXPECT_EQ(r.out + r.err, "") << c.line;
+  }
+  test::ShellOutput r = m_.run("nosuch >ANSWER.TXT");
+  EXPECT_EQ(m_.read("WORK/ANSWER.TXT"), "");
+  EXPECT_EQ(r.err, "Bad command or file name\r\n");
+}
+
 TEST_F(ShellRedirectionTest, PipeRunsEachSideInTurn) {
   m_.restart({"ARGV_DUMP_STDIN=1"});
   EXPECT_EQ(m_.run("echo x| argv_dump a | type <NUL >NUL | echo done").out, "done\r\n");

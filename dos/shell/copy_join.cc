@@ -44,7 +44,6 @@ JoinArguments parse(std::string_view rest) {
   while (i < rest.size()) {
     const char c = rest[i];
     if (is_blank(c) || c == ',') {
-      if (is_blank(c)) last = nullptr;
       ++i;
       continue;
     }
@@ -179,11 +178,17 @@ void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
       return;
     }
   }
-  join_into(shell, sources, target, target_binary, io);
+  const bool plus = joins_files(rest);
+  if (!plus && files.same_file(sources.front().path, target)) {
+    print(io.output, "%s\n", message::copied_onto_itself);
+    print(io.output, "%9d file(s) copied\n", 0);
+    return;
+  }
+  join_into(shell, sources, target, target_binary, plus || sources.size() > 1, io);
 }
 
 void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const std::string& target,
-               bool target_binary, const Io& io) {
+               bool target_binary, bool show_names, const Io& io) {
   Machine& machine = shell.machine();
   FileSystem& files = machine.files();
   const char drive = machine.drives().current_drive();
@@ -202,7 +207,7 @@ void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const
   Appended result = Appended::ok;
   for (size_t k = 0; k < sources.size(); ++k) {
     const JoinSource& source = sources[k];
-    write_text(io.output, source.path + "\n");
+    if (show_names) write_text(io.output, source.path + "\n");
     if (k > 0 && files.same_file(source.path, target)) {
       // Only as the first source does the target keep its text.
       print(io.output, "%s\n", message::destination_lost);

@@ -16,7 +16,7 @@ struct Io;
 // Whether COPY's arguments join files with '+'.
 bool joins_files(std::string_view rest);
 
-// COPY with '+' in its arguments.
+// COPY with '+' in its arguments, or a text-mode (/A) copy of one file.
 void joined_copy(Interpreter& shell, std::string_view rest, const Io& io);
 
 struct JoinSource {
@@ -26,9 +26,9 @@ struct JoinSource {
 
 // The sources joined into `target`, through a temporary beside it that
 // takes the target's place once complete: a failure leaves the target as it
-// was, and the target may be one of the sources. Prints each source's name
-// and the count as COPY does.
+// was, and the target may be one of the sources. Prints the count, and with
+// `show_names` each source's name, as COPY does.
 void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const std::string& target,
-               bool target_binary, const Io& io);
+               bool target_binary, bool show_names, const Io& io);
 
 }  // namespace dos::shell

@@ -173,6 +173,9 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (args.names.empty()) return print(io.output, "%s\n", message::parameter_missing);
   if (args.names.size() > 2)
     return print(io.output, "%s - %s\n", message::too_many_parameters, args.names[2].c_str());
+  // A text-mode copy of one file: up to its Ctrl-Z, with one added.
+  if (has_switch(args, "A") && args.names.size() == 2 && !has_wildcards(args.names[0]))
+    return joined_copy(shell, rest, io);
   Machine& machine = shell.machine();
   FileSystem& files = machine.files();
   const std::string& source = args.names[0];
@@ -201,7 +204,7 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
     std::vector<JoinSource> sources;
     const bool binary = has_switch(args, "B");
     for (const std::string& name : matched) sources.push_back({std::string(from.directory) + name, binary});
-    return join_into(shell, sources, target, binary, io);
+    return join_into(shell, sources, target, binary, true, io);
   }
 
   int copied = 0;

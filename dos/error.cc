@@ -26,6 +26,16 @@ const char* error_text(int number) {
 
 const char* error_text(Error error) { return error_text(number(error)); }
 
+Error runtime_errno(Error error) {
+  switch (error) {
+    case Error::path_not_found:
+    case Error::invalid_drive: return Error::file_not_found;
+    case Error::not_ready:
+    case Error::file_exists: return Error::access_denied;
+    default: return error;
+  }
+}
+
 Error error_from_errno(int host_errno, bool missing_directory) {
   switch (host_errno) {
     case 0: return Error::none;

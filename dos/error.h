@@ -32,4 +32,10 @@ Error error_from_errno(int host_errno, bool missing_directory = false);
 
 inline int number(Error error) { return static_cast<int>(error); }
 
+// The C run-time's errno for a failed file service, as the run-time maps
+// DOS's own error codes: a missing directory or drive is 2 (ENOENT), a
+// drive that is not ready 5 (EACCES). Numbers the run-time keeps as they
+// are (4, 5, 6, a full disk's 28) stay.
+Error runtime_errno(Error error);
+
 }  // namespace dos

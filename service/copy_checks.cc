@@ -5,7 +5,10 @@
 
 namespace zym {
 
-CopyResult CopyResult::of(dos::Error error) { return {dos::number(error), dos::error_text(error)}; }
+CopyResult CopyResult::of(dos::Error error) {
+  const dos::Error runtime = dos::runtime_errno(error);
+  return {dos::number(runtime), dos::error_text(runtime)};
+}
 
 CopyResult Service::origin_refused(const std::string& origin, dos::Error error) {
   dos::Result<uint8_t> attributes = machine_.files().attributes(origin);

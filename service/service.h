@@ -53,13 +53,13 @@ struct CurrentRequest {
 
 enum class HandlerResult { completed, abandoned, exit };
 
-// The outcome of a copy: number 0, or the DOS error number of the step that
-// failed with the text that describes it.
+// The outcome of a copy: number 0, or the run-time's error number of the
+// step that failed with the text that describes it.
 struct CopyResult {
   int number = 0;
   std::string text;
   bool ok() const { return number == 0; }
-  static CopyResult of(dos::Error error);  // with the run-time's text
+  static CopyResult of(dos::Error error);  // the run-time's errno and text
 };
 
 class Service {

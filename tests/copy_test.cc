@@ -231,6 +231,8 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
   };
   const std::string text2 = "No such file or directory", text5 = "Permission denied";
   const std::string same = "Origin and destination are the same file";
+  // The run-time's error numbers: a missing directory or drive is 2, a
+  // drive that is not ready 5.
   const Case cases[] = {
       {"origin missing", "W:\\DL\\NONE.ZIP", "W:\\OUT\\OLD.ZIP", 2, text2, {}},
       {"origin a directory", "W:\\DL", "W:\\OUT\\OLD.ZIP", 5, "Origin is a directory", {}},
@@ -239,9 +241,9 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
        [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 0; }); }},
       {"read fails in the second block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
        [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 65290; }); }},
-      {"origin on a drive that is not ready", "Q:\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 21, "Drive not ready", {}},
-      {"destination on no drive", "W:\\DL\\FILE.ZIP", "K:\\OLD.ZIP", 15, "Invalid drive specified", {}},
-      {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 3, "Path not found", {}},
+      {"origin on a drive that is not ready", "Q:\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5, {}},
+      {"destination on no drive", "W:\\DL\\FILE.ZIP", "K:\\OLD.ZIP", 2, text2, {}},
+      {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 2, text2, {}},
       {"destination directory read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP", 5, text5,
        [](Copier& c) { ::chmod(c.host("OUT").c_str(), 0555); }},
       {"destination read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,

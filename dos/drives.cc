@@ -134,7 +134,10 @@ Drives::Drives(const std::vector<std::string>& host_env, std::string_view host_c
   // programs along PATH) stays reachable on a drive of its own.
   bool root_mapped = std::any_of(drives_.begin(), drives_.end(), [](const Drive& d) { return d.mapped && d.host.empty(); });
   if (!root_mapped && !is_mapped(host_letter)) map(host_letter, "/");
-  if (!builtin_dir.empty()) map(kBuiltinDrive, std::move(builtin_dir));
+  if (!builtin_dir.empty()) {
+    map(kBuiltinDrive, std::move(builtin_dir));
+    drive(kBuiltinDrive)->read_only = true;
+  }
 
   if (auto where = to_dos(host_cwd)) {
     current_drive_ = where->drive;
@@ -148,6 +151,7 @@ void Drives::map(char letter, std::string host_dir) {
   d->host = strip_trailing_slashes(std::move(host_dir));
   d->cwd.clear();
   d->mapped = true;
+  d->read_only = false;
 }
 
 const Drives::Drive* Drives::drive(char letter) const {
@@ -163,6 +167,11 @@ Drives::Drive* Drives::drive(char letter) {
 bool Drives::is_mapped(char letter) const {
   const Drive* d = drive(letter);
   return d && d->mapped;
+}
+
+bool Drives::is_read_only(char letter) const {
+  const Drive* d = drive(letter);
+  return d && d->mapped && d->read_only;
 }
 
 std::optional<std::string> Drives::host_root(char letter) const {

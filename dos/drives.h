@@ -51,6 +51,8 @@ class Drives {
 
   void map(char letter, std::string host_dir);
   bool is_mapped(char letter) const;
+  // The built-in drive: its files are read, run and listed, never changed.
+  bool is_read_only(char letter) const;
   // Host directory of a mapped drive, without a trailing slash ("" for /).
   std::optional<std::string> host_root(char letter) const;
 
@@ -91,6 +93,7 @@ class Drives {
     std::string host;  // without trailing slash; "" is the host root
     std::vector<std::string> cwd;
     bool mapped = false;
+    bool read_only = false;
   };
   const Drive* drive(char letter) const;
   Drive* drive(char letter);

@@ -19,6 +19,7 @@ const char* error_text(int number) {
     case 19: return "Invalid argument";
     case 21: return "Drive not ready";
     case 28: return "No space left on device";
+    case 29: return "Write fault";
     case 35: return "File already exists";
     default: return "Unknown error";
   }
@@ -31,6 +32,7 @@ Error runtime_errno(Error error) {
     case Error::path_not_found:
     case Error::invalid_drive: return Error::file_not_found;
     case Error::not_ready:
+    case Error::write_fault:
     case Error::file_exists: return Error::access_denied;
     default: return error;
   }

@@ -15,6 +15,7 @@ enum class Error : int {
   no_memory = 8,          // ENOMEM
   invalid_block = 9,      // no memory block at the given segment
   invalid_drive = 15,     // no such drive letter
+  write_fault = 29,       // a device with nothing attached refused a write
   not_ready = 21,         // mapped drive whose host directory is gone
   invalid_argument = 19,  // EINVAL
   file_exists = 35,       // EEXIST

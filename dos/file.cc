@@ -14,19 +14,21 @@ namespace dos {
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), faults_(other.faults_) {}
+    : fd_(std::exchange(other.fd_, -1)), faults_(other.faults_), device_(other.device_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     faults_ = other.faults_;
+    device_ = other.device_;
   }
   return *this;
 }
 
 Result<size_t> File::read(std::span<uint8_t> into) {
   if (fd_ < 0) return Result<size_t>::failure(Error::bad_handle);
+  if (device_ != Device::none) return size_t{0};
   size_t wanted = into.size();
   if (faults_ && faults_->read_budget >= 0) {
     if (faults_->read_budget == 0 && wanted > 0) return Result<size_t>::failure(Error::access_denied);
@@ -44,6 +46,8 @@ Result<size_t> File::read(std::span<uint8_t> into) {
 
 Result<size_t> File::write(std::span<const uint8_t> from) {
   if (fd_ < 0) return Result<size_t>::failure(Error::bad_handle);
+  if (device_ == Device::printer || device_ == Device::serial) return Result<size_t>::failure(Error::write_fault);
+  if (device_ == Device::nul) return from.size();
   size_t wanted = from.size();
   if (faults_ && faults_->write_budget >= 0) {
     wanted = std::min<size_t>(wanted, static_cast<size_t>(faults_->write_budget));
@@ -63,6 +67,7 @@ Result<size_t> File::write(std::span<const uint8_t> from) {
 }
 
 Result<int64_t> File::seek(int64_t offset, Seek whence) {
+  if (device_ != Device::none) return int64_t{0};
   int how = whence == Seek::begin ? SEEK_SET : whence == Seek::current ? SEEK_CUR : SEEK_END;
   off_t at = ::lseek(fd_, static_cast<off_t>(offset), how);
   if (at < 0) return Result<int64_t>::failure(error_from_errno(errno));
@@ -88,12 +93,14 @@ Error File::allocate(int64_t length) {
 }
 
 Result<int64_t> File::length() const {
+  if (device_ != Device::none) return int64_t{0};
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Result<int64_t>::failure(error_from_errno(errno));
   return static_cast<int64_t>(st.st_size);
 }
 
 Result<HostStamp> File::host_stamp() const {
+  if (device_ != Device::none) return Result<HostStamp>::failure(Error::access_denied);
   if (faults_ && faults_->stamps_unreadable) return Result<HostStamp>::failure(Error::access_denied);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return Result<HostStamp>::failure(error_from_errno(errno));
@@ -107,6 +114,7 @@ Result<DosStamp> File::dos_stamp() const {
 }
 
 Error File::set_host_stamp(HostStamp stamp) {
+  if (device_ != Device::none) return Error::none;  // a device keeps no stamp
   const timespec times[2] = {{0, UTIME_OMIT},
                              {static_cast<time_t>(stamp.seconds), static_cast<long>(stamp.nanoseconds)}};
   if (::futimens(fd_, times) != 0) return error_from_errno(errno);
@@ -119,6 +127,7 @@ Error File::set_dos_stamp(DosStamp stamp) {
 
 Error File::sync() {
   if (fd_ < 0) return Error::bad_handle;
+  if (device_ != Device::none) return Error::none;
   if (::fsync(fd_) != 0) return error_from_errno(errno);
   return Error::none;
 }

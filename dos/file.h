@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "dos/devices.h"
 #include "dos/error.h"
 #include "dos/result.h"
 
@@ -39,7 +40,7 @@ enum class Seek { begin, current, end };
 class File {
  public:
   File() = default;
-  File(int fd, Faults* faults) : fd_(fd), faults_(faults) {}
+  File(int fd, Faults* faults, Device device = Device::none) : fd_(fd), faults_(faults), device_(device) {}
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -47,6 +48,11 @@ class File {
   File& operator=(const File&) = delete;
 
   bool is_open() const { return fd_ >= 0; }
+  // A device handle has a host descriptor too (the null device, or standard
+  // output for CON), for a child's redirection; its reads are always at the
+  // end of the file, it has no length and no stamp, and writes to a printer
+  // or serial line fail as on a DOS machine with none attached.
+  Device device() const { return device_; }
 
   // Reads up to `into.size()` bytes; 0 at the end of the file.
   Result<size_t> read(std::span<uint8_t> into);
@@ -76,6 +82,7 @@ class File {
  private:
   int fd_ = -1;
   Faults* faults_ = nullptr;
+  Device device_ = Device::none;
 };
 
 // DOS date and time words of a host time, in local time.

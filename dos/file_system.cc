@@ -66,7 +66,38 @@ Result<T> fail(Error e) {
   return Result<T>::failure(e);
 }
 
+// Characters that DOS never puts in a name, beside the separators.
+bool refused_in_new_names(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  static constexpr std::string_view kRefused = "*?\"+,;=[]<>|:";
+  return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// A device handle: the null device, or standard output for writing CON.
+Result<File> open_device(Device device, Access access, Faults& faults) {
+  const int fd = device == Device::con && access != Access::read
+                     ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                     : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return fail<File>(error_from_errno(errno));
+  return File(fd, &faults, device);
+}
+
 }  // namespace
+
+Error new_name_error(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  std::string_view name = cut != std::string_view::npos ? path.substr(cut + 1) : path;
+  if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  if (name.empty()) return Error::path_not_found;
+  for (char c : name)
+    if (refused_in_new_names(static_cast<unsigned char>(c))) return Error::path_not_found;
+  return Error::none;
+}
+
+bool FileSystem::on_read_only_drive(std::string_view path) const {
+  Result<DosPath> abs = drives_.absolute(path);
+  return abs.ok() && drives_.is_read_only(abs->drive);
+}
 
 bool is_valid_83_name(std::string_view name) {
   if (name == "." || name == "..") return true;
@@ -118,10 +149,15 @@ bool template_matches(std::string_view pattern_template, std::string_view name_t
 Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<File>(host.error());
+  // A device is there in every directory that exists; no host file of its
+  // name is ever made or opened.
+  if (Device device = device_named(path); device != Device::none) return open_device(device, mode.access, faults_);
   const bool writes = mode.access != Access::read;
+  if (writes && on_read_only_drive(path)) return fail<File>(Error::access_denied);
   if (host->exists && mode.create && mode.exclusive) return fail<File>(Error::file_exists);
   if (!host->exists) {
     if (!mode.create) return fail<File>(Error::file_not_found);
+    if (Error e = new_name_error(path); e != Error::none) return fail<File>(e);
     if (!owner_can_write(parent_of(host->path))) return fail<File>(Error::access_denied);
   } else if (writes && !owner_can_write(host->path)) {
     return fail<File>(Error::access_denied);
@@ -171,6 +207,7 @@ Result<File> FileSystem::create(std::string_view path) {
 Error FileSystem::remove(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
+  if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::file_not_found;
   struct stat st {};
   if (::lstat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
@@ -184,10 +221,13 @@ Error FileSystem::remove(std::string_view path) {
 Error FileSystem::rename(std::string_view from, std::string_view to) {
   Result<HostPath> src = drives_.resolve(from);
   if (!src.ok()) return src.error();
+  if (device_named(from) != Device::none) return Error::access_denied;
   if (!src->exists) return Error::file_not_found;
   Result<HostPath> dst = drives_.resolve(to);
   if (!dst.ok()) return dst.error();
-  if (dst->exists) return Error::access_denied;
+  if (device_named(to) != Device::none || dst->exists) return Error::access_denied;
+  if (Error e = new_name_error(to); e != Error::none) return e;
+  if (on_read_only_drive(from) || on_read_only_drive(to)) return Error::access_denied;
   if (!owner_can_write(parent_of(src->path)) || !owner_can_write(parent_of(dst->path)))
     return Error::access_denied;
   if (::renameat2(AT_FDCWD, src->path.c_str(), AT_FDCWD, dst->path.c_str(), RENAME_NOREPLACE) == 0)
@@ -203,9 +243,15 @@ Error FileSystem::rename(std::string_view from, std::string_view to) {
 Error FileSystem::replace(std::string_view from, std::string_view to) {
   Result<HostPath> src = drives_.resolve(from);
   if (!src.ok()) return src.error();
+  if (device_named(from) != Device::none) return Error::access_denied;
   if (!src->exists) return Error::file_not_found;
   Result<HostPath> dst = drives_.resolve(to);
   if (!dst.ok()) return dst.error();
+  if (device_named(to) != Device::none) return Error::access_denied;
+  if (!dst->exists) {
+    if (Error e = new_name_error(to); e != Error::none) return e;
+  }
+  if (on_read_only_drive(from) || on_read_only_drive(to)) return Error::access_denied;
   if (dst->exists) {
     struct stat st {};
     if (::stat(dst->path.c_str(), &st) != 0) return error_from_errno(errno);
@@ -346,6 +392,7 @@ bool FileSystem::same_file(std::string_view a, std::string_view b) {
   Result<HostPath> first = drives_.resolve(a);
   Result<HostPath> second = drives_.resolve(b);
   if (!first.ok() || !second.ok() || !first->exists || !second->exists) return false;
+  if (device_named(a) != Device::none || device_named(b) != Device::none) return false;
   struct stat sa {};
   struct stat sb {};
   if (::stat(first->path.c_str(), &sa) != 0 || ::stat(second->path.c_str(), &sb) != 0) return false;
@@ -355,6 +402,7 @@ bool FileSystem::same_file(std::string_view a, std::string_view b) {
 Result<uint8_t> FileSystem::attributes(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<uint8_t>(host.error());
+  if (device_named(path) != Device::none) return uint8_t{0};  // there, and no directory
   if (!host->exists) return fail<uint8_t>(Error::file_not_found);
   struct stat st {};
   if (::stat(host->path.c_str(), &st) != 0) return fail<uint8_t>(error_from_errno(errno));
@@ -364,6 +412,7 @@ Result<uint8_t> FileSystem::attributes(std::string_view path) {
 Error FileSystem::set_attributes(std::string_view path, uint8_t attributes) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
+  if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::file_not_found;
   struct stat st {};
   if (::stat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
@@ -380,7 +429,8 @@ Error FileSystem::set_attributes(std::string_view path, uint8_t attributes) {
 Error FileSystem::make_directory(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
-  if (host->exists) return Error::access_denied;
+  if (host->exists || device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
+  if (Error e = new_name_error(path); e != Error::none) return e;
   if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
   if (::mkdir(host->path.c_str(), 0777) != 0) return error_from_errno(errno, true);
   return Error::none;
@@ -389,6 +439,7 @@ Error FileSystem::make_directory(std::string_view path) {
 Error FileSystem::remove_directory(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
+  if (on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::path_not_found;
   if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
   if (::rmdir(host->path.c_str()) != 0) return error_from_errno(errno, true);
@@ -410,7 +461,8 @@ DirListing* FileSystem::listing_of(const std::string& host_dir) {
   DirListing listing;
   while (const dirent* e = ::readdir(d.get())) {
     std::string_view name(e->d_name);
-    if (!is_valid_83_name(name)) continue;
+    // A host file with a device's name is never reached: the device answers.
+    if (!is_valid_83_name(name) || device_named(name) != Device::none) continue;
     listing.entries.push_back({std::string(name), e->d_type == DT_DIR});
   }
   listing.record_state(st);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/devices.h"
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/file.h"
@@ -122,10 +123,15 @@ struct DirListing {
   const std::vector<size_t>& matching(std::string_view pattern_template, bool directories, bool at_root);
 };
 
+// Every service takes the DOS rules on names first: a name whose base is a
+// device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4) reaches the device in any
+// directory that exists and with any extension; the built-in drive is never
+// written; a new name (create, rename, directory) must be one DOS can hold.
 class FileSystem {
  public:
   FileSystem(Drives& drives, Faults& faults) : drives_(drives), faults_(faults) {}
 
+  // A device opens as a device handle (see File), whatever the mode.
   Result<File> open(std::string_view path, OpenMode mode);
   // Creates or truncates for reading and writing, deny-none.
   Result<File> create(std::string_view path);
@@ -172,7 +178,8 @@ class FileSystem {
   Error remove_directory(std::string_view path);
 
   // Find-first: names matching the DOS wildcard pattern, with hidden, system
-  // and directory entries only when `attributes` asks for them.
+  // and directory entries only when `attributes` asks for them. Devices are
+  // never listed, nor host files that have a device's name.
   Result<DirSearch> find_first(std::string_view pattern, uint8_t attributes);
 
   Drives& drives() { return drives_; }
@@ -180,11 +187,18 @@ class FileSystem {
 
  private:
   DirListing* listing_of(const std::string& host_dir);
+  bool on_read_only_drive(std::string_view path) const;
 
   Drives& drives_;
   Faults& faults_;
   std::unordered_map<std::string, DirListing> listings_;
 };
+
+// Error::none when DOS can give a new file or directory the last component
+// of `path`; "Path not found" (what DOS answers) for one holding a wildcard,
+// a control character or one of " + , ; = [ ] < > | :. Long names are
+// the host's and stay allowed.
+Error new_name_error(std::string_view path);
 
 // True when `name` is a valid DOS 8.3 name (case aside).
 bool is_valid_83_name(std::string_view name);

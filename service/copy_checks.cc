@@ -1,6 +1,6 @@
 // What a COPY refuses before it writes anything: an origin that is a
 // directory, and destinations whose replacement would destroy a file or
-// could not be done.
+// could not be done: a device, a name DOS cannot hold.
 #include "service/service.h"
 
 namespace zym {
@@ -27,7 +27,13 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
     return {refused, "Origin or destination has the name of the copy's temporary"};
   // A directory or a read-only file is never replaced; refused before the
   // copy rather than after it.
+  // Copied onto a device, the copy's temporary would be that device too.
+  if (dos::device_named(destination) != dos::Device::none) return {refused, "Destination is a device"};
   dos::Result<uint8_t> attributes = files.attributes(destination);
+  // A new destination needs a name DOS can hold; the temporary's name could
+  // be one while the destination's is not.
+  if (dos::Error e = dos::new_name_error(destination); e != dos::Error::none && !attributes.ok())
+    return CopyResult::of(e);
   if (attributes.ok() && (*attributes & dos::attr::directory) != 0) return {refused, "Destination is a directory"};
   if (attributes.ok() && (*attributes & dos::attr::read_only) != 0) return CopyResult::of(dos::Error::access_denied);
   // A device, FIFO or socket is never replaced by a plain file; nor is

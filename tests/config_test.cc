@@ -125,6 +125,7 @@ TEST_F(LogTest, FailuresAreShownAndTheServiceGoesOn) {
   struct Case { std::string path; const char* text; };
   const Case cases[] = {
       {"W:\\NODIR\\ZYM.LOG", "Error opening log file 'W:\\NODIR\\ZYM.LOG' - Path not found\r\n"},
+      {"W:\\ZYM|1.LOG", "Error opening log file 'W:\\ZYM|1.LOG' - Path not found\r\n"},
       {"W:\\RO\\ZYM.LOG", "Error opening log file 'W:\\RO\\ZYM.LOG' - Permission denied\r\n"},
       {"W:\\HELD.LOG", "Error opening log file 'W:\\HELD.LOG' - Permission denied\r\n"},
   };

@@ -249,6 +249,11 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"destination read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
        [](Copier& c) { ::chmod(c.host("OUT/OLD.ZIP").c_str(), 0444); }},
       {"destination a directory", "W:\\DL\\FILE.ZIP", "W:\\OUT", 5, "Destination is a directory", {}},
+      // Names DOS cannot hold, even where the temporary's name could be one.
+      {"destination with a wildcard", "W:\\DL\\FILE.ZIP", "W:\\OUT\\*.TXT", 2, text2, {}},
+      {"destination with a wildcard in the extension", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.T?T", 2, text2, {}},
+      {"destination with a character DOS refuses", "W:\\DL\\FILE.ZIP", "W:\\OUT\\A+B.ZIP", 2, text2, {}},
+      {"destination a device", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NUL.ZIP", 5, "Destination is a device", {}},
       {"same file in other case and slashes", "w:/dl/file.zip", "W:\\DL\\FILE.ZIP", 5, same, {}},
       {"same file through a hard link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
        [](Copier& c) {
@@ -373,11 +378,14 @@ TEST(CopyTest, ShellCommandSeesTheFinishedCopyUnderItsTemporaryName) {
       // A request line holds 511 characters: only a longer name overflows.
       {"X" + fits + " %s", "W:\\OUT\\LONGNAME.ZIP", "",
        "  shell: command line of 528 characters, longer than 523; not run.\r\n"},
-      {"SCAN %s", "W:\\OUT\\A>B.ZIP", "", "  shell: the name W:\\OUT\\A>B.$$2 holds < > or |; not run.\r\n"},
+      // A host directory DOS could not have made, reached by its exact name.
+      {"SCAN %s", "W:\\OUT\\A>B\\NEW.ZIP", "",
+       "  shell: the name W:\\OUT\\A>B\\NEW.$$2 holds < > or |; not run.\r\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.shell);
     Copier c;
+    test::make_dir(c.host("OUT/A>B"));
     c.start();
     test::write_file(c.host("DL/FILE.ZIP"), content(70000));
     bool saw_copy = false;

@@ -134,8 +134,12 @@ TEST_F(RequestTest, OverlongNamesAreRefusedNotCutOnlyWhereTheyAreNames) {
     EXPECT_FALSE(f.poll().has_value());
     std::string out = f.take_output();
     EXPECT_EQ(commands.size(), c.commands_run) << c.request;
-    if (c.commands_run == 0) EXPECT_NE(out.find("longer than 91 characters; request refused."), std::string::npos);
-    if (c.answer && *c.answer) EXPECT_EQ(read_file(at("LAN05.RSP")), c.answer) << c.request;
+    if (c.commands_run == 0) {
+      EXPECT_NE(out.find("longer than 91 characters; request refused."), std::string::npos);
+    }
+    if (c.answer && *c.answer) {
+      EXPECT_EQ(read_file(at("LAN05.RSP")), c.answer) << c.request;
+    }
     EXPECT_EQ(exists(at("ZYMLAN05.BSY")), c.answer == nullptr) << c.request;
     std::remove(at("LAN05.RSP").c_str());
     std::remove(at("LAN05.ACK").c_str());

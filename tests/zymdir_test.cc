@@ -171,6 +171,9 @@ TEST_F(ZymdirTest, EveryLineFailsWhereNoDirectoryCanBeMade) {
       {"c:\\file", "C:\\FILE"},            // an existing file
       {"q:\\zym", "Q:\\ZYM"},              // unmapped drive
       {"m:\\zym", "M:\\ZYM"},              // mapped, host directory missing
+      {"c:\\zym*", "C:\\ZYM*"},              // names DOS cannot hold
+      {"c:\\a+b", "C:\\A+B"},
+      {"c:\\nul", "C:\\NUL"},              // a device
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);

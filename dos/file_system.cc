@@ -280,6 +280,8 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
 Result<TempFile> FileSystem::create_temporary(std::string_view name) {
   Result<HostPath> host = drives_.resolve(name);
   if (!host.ok()) return fail<TempFile>(host.error());
+  if (device_named(name) != Device::none || on_read_only_drive(name)) return fail<TempFile>(Error::access_denied);
+  if (Error e = new_name_error(name); e != Error::none && !host->exists) return fail<TempFile>(e);
   const std::string dir = parent_of(host->path);
   if (!owner_can_write(dir)) return fail<TempFile>(Error::access_denied);
   TempFile temp;
@@ -317,6 +319,8 @@ Error FileSystem::link_temporary(TempFile& temp) {
 Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> bytes) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
+  if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
+  if (Error e = new_name_error(path); e != Error::none && !host->exists) return e;
   std::string target = host->path;
   if (host->exists) {
     char resolved[PATH_MAX];

@@ -25,8 +25,6 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
   // Creating the temporary empties it: it must be neither of the two.
   if (files.same_file(origin, temporary) || files.same_file(destination, temporary))
     return {refused, "Origin or destination has the name of the copy's temporary"};
-  // A directory or a read-only file is never replaced; refused before the
-  // copy rather than after it.
   // Copied onto a device, the copy's temporary would be that device too.
   if (dos::device_named(destination) != dos::Device::none) return {refused, "Destination is a device"};
   dos::Result<uint8_t> attributes = files.attributes(destination);
@@ -34,6 +32,8 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
   // be one while the destination's is not.
   if (dos::Error e = dos::new_name_error(destination); e != dos::Error::none && !attributes.ok())
     return CopyResult::of(e);
+  // A directory or a read-only file is never replaced; refused before the
+  // copy rather than after it.
   if (attributes.ok() && (*attributes & dos::attr::directory) != 0) return {refused, "Destination is a directory"};
   if (attributes.ok() && (*attributes & dos::attr::read_only) != 0) return CopyResult::of(dos::Error::access_denied);
   // A device, FIFO or socket is never replaced by a plain file; nor is

@@ -119,6 +119,8 @@ TEST_F(DevicesTest, DevicesAreNeverDeletedRenamedMadeOrListed) {
   EXPECT_EQ(fs_.rename("D:\\CON", "D:\\B.TXT"), Error::access_denied);
   EXPECT_EQ(fs_.replace("D:\\A.TXT", "D:\\NUL.TXT"), Error::access_denied);
   EXPECT_EQ(fs_.make_directory("D:\\SUB\\COM1"), Error::access_denied);
+  EXPECT_EQ(fs_.create_temporary("D:\\NUL.$$2").error(), Error::access_denied);
+  EXPECT_EQ(fs_.write_whole("D:\\CON.DAT", bytes("x")), Error::access_denied);
   EXPECT_FALSE(fs_.same_file("D:\\NUL", "D:\\nul"));
   dos::Result<dos::DirSearch> s = fs_.find_first("D:\\*.*", 0);
   ASSERT_TRUE(s.ok());
@@ -138,6 +140,8 @@ TEST_F(DevicesTest, NewNamesMustBeNamesDosCanHold) {
     EXPECT_EQ(fs_.rename("D:\\A.TXT", name), Error::path_not_found);
     EXPECT_EQ(fs_.replace("D:\\A.TXT", name), Error::path_not_found);
     EXPECT_EQ(fs_.make_directory(name), Error::path_not_found);
+    EXPECT_EQ(fs_.create_temporary(name).error(), Error::path_not_found);
+    EXPECT_EQ(fs_.write_whole(name, bytes("x")), Error::path_not_found);
   }
   EXPECT_EQ(tree(), before);
   // The host's long names stay allowed; a file the host named oddly is
@@ -159,6 +163,8 @@ TEST_F(DevicesTest, TheBuiltinDriveIsNeverWritten) {
   EXPECT_EQ(fs_.create("Z:\\NEW.TXT").error(), Error::access_denied);
   EXPECT_EQ(fs_.set_attributes("Z:\\COMMAND.COM", 0), Error::access_denied);
   EXPECT_EQ(fs_.make_directory("Z:\\DIR"), Error::access_denied);
+  EXPECT_EQ(fs_.create_temporary("Z:\\COMMAND.$$2").error(), Error::access_denied);
+  EXPECT_EQ(fs_.write_whole("Z:\\COMMAND.COM", bytes("x")), Error::access_denied);
   EXPECT_EQ(test::list_dir(dir_ / "z"), std::vector<std::string>{"COMMAND.COM"});
   EXPECT_EQ(test::read_file(dir_ / "z/COMMAND.COM"), "shell");
   // The same host directory under another letter is an ordinary drive.

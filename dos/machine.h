@@ -14,6 +14,7 @@
 #include "dos/bios/keyboard.h"
 #include "dos/bios/terminal.h"
 #include "dos/bios/video.h"
+#include "dos/child_console.h"
 #include "dos/clock.h"
 #include "dos/drives.h"
 #include "dos/ems.h"
@@ -69,13 +70,6 @@ struct MachineOptions {
   XmsOptions xms;
   // Video mode, rows, a multitasker, and the terminal that shows the display.
   bios::VideoOptions video;
-};
-
-// The console a child gets in full-screen mode: a pseudo-terminal of this
-// size, read while the child runs and passed through interrupt 29h.
-struct ChildConsole {
-  int columns = 76;
-  int rows = 15;
 };
 
 class Machine {

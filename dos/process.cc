@@ -252,12 +252,17 @@ bool is_builtin_program(const Machine& machine, std::string_view host_path) {
 
 Child::~Child() { wait(); }
 
-Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      machine_(std::exchange(other.machine_, nullptr)),
+      console_(std::move(other.console_)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     wait();
     pid_ = std::exchange(other.pid_, -1);
+    machine_ = std::exchange(other.machine_, nullptr);
+    console_ = std::move(other.console_);
   }
   return *this;
 }
@@ -265,10 +270,16 @@ Child& Child::operator=(Child&& other) noexcept {
 Result<ReturnCode> Child::wait() {
   if (pid_ < 0) return Result<ReturnCode>::failure(Error::bad_handle);
   int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
+  pid_t done = pid_;
+  if (console_) {
+    status = console_->pass_output(*machine_, pid_);
+    if (status < 0) done = -1;
+    console_.reset();
+  } else {
+    do {
+      done = ::waitpid(pid_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+  }
   pid_ = -1;
   if (done < 0) return Result<ReturnCode>::failure(error_from_errno(errno));
   return return_code_of(status);
@@ -294,6 +305,21 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   } else {
     ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  // In full-screen mode the console is a pseudo-terminal of the machine's;
+  // without one the console output is lost rather than let onto the screen.
+  std::unique_ptr<ConsolePty> console;
+  const bool console_output = handles.output < 0 || handles.error < 0;
+  if (machine.child_console() && console_output) {
+    console = ConsolePty::open(*machine.child_console());
+    for (const auto& [handle, number] : {std::pair{handles.output, STDOUT_FILENO}, std::pair{handles.error, STDERR_FILENO}}) {
+      if (handle >= 0) continue;
+      if (console) {
+        ::posix_spawn_file_actions_adddup2(setup.actions(), console->child_end(), number);
+      } else {
+        ::posix_spawn_file_actions_addopen(setup.actions(), number, "/dev/null", O_WRONLY, 0);
+      }
+    }
+  }
   if (handles.output >= 0) ::posix_spawn_file_actions_adddup2(setup.actions(), handles.output, STDOUT_FILENO);
   if (handles.error >= 0) ::posix_spawn_file_actions_adddup2(setup.actions(), handles.error, STDERR_FILENO);
   ::posix_spawn_file_actions_addchdir_np(setup.actions(), cwd->c_str());
@@ -303,7 +329,10 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, host_path.c_str(), setup.actions(), setup.attr(), argp.data(), envp.data());
   if (rc != 0) return R::failure(rc == ENOEXEC ? Error::access_denied : error_from_errno(rc));
-  return Child(pid);
+  if (!console) return Child(pid);
+  console->close_child_end();
+  machine.video().present();
+  return Child(pid, machine, std::move(console));
 }
 
 Result<ReturnCode> exec(Machine& machine, std::string_view program, std::string_view tail,

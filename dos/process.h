@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/child_console.h"
 #include "dos/error.h"
 #include "dos/result.h"
 
@@ -79,6 +81,9 @@ class Child {
  public:
   Child() = default;
   explicit Child(int pid) : pid_(pid) {}
+  // A child writing to `console`: the wait passes its output on.
+  Child(int pid, Machine& machine, std::unique_ptr<ConsolePty> console)
+      : pid_(pid), machine_(&machine), console_(std::move(console)) {}
   ~Child();
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
@@ -89,6 +94,8 @@ class Child {
 
  private:
   int pid_ = -1;
+  Machine* machine_ = nullptr;
+  std::unique_ptr<ConsolePty> console_;
 };
 
 // Starts the host program `host_path` (see resolve_program) with a command
@@ -96,6 +103,8 @@ class Child {
 // host program, given whole to a built-in one. It runs in the host directory
 // of the DOS current directory, with host_environment(dos_env), standard
 // input from /dev/null unless redirected, and default signal dispositions.
+// While the machine has a child console, standard output and error that are
+// not redirected go to a pseudo-terminal of that size (see ConsolePty).
 Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_view tail,
                     ChildHandles handles, const std::vector<std::string>& dos_env);
 

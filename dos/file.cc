@@ -74,6 +74,11 @@ Result<int64_t> File::seek(int64_t offset, Seek whence) {
   return static_cast<int64_t>(at);
 }
 
+Error File::truncate(int64_t length) {
+  if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return error_from_errno(errno);
+  return Error::none;
+}
+
 Error File::allocate(int64_t length) {
   const Result<int64_t> now = this->length();
   if (!now.ok()) return now.error();

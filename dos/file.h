@@ -71,6 +71,8 @@ class File {
   // as a write beyond the end of a file does on DOS: no_space when the
   // disk has not that much left (the file is then as it was).
   Error allocate(int64_t length);
+  // Cuts the file to `length` bytes (a failed append taken back).
+  Error truncate(int64_t length);
 
   // Flushes what was written to the disk itself.
   Error sync();

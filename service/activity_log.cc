@@ -16,10 +16,18 @@ void Service::write_log_line(const std::string& text) {
     return;
   }
   auto digit = [](char c) { return (c >= '0' && c <= '9') ? c : '0'; };
+  const dos::Result<int64_t> before = file->length();
   dos::TextWriter writer(std::move(*file));
   writer.write(format("%c%c %8s %8s %s\n", digit(line_id_[0]), digit(line_id_[1]), date_text_.c_str(),
                       time_text_.c_str(), text.c_str()));
-  writer.close();
+  dos::Error written = writer.flush();
+  if (written != dos::Error::none && before.ok()) writer.file().truncate(*before);  // no cut line stays
+  const dos::Error closed = writer.close();
+  if (written == dos::Error::none) written = closed;
+  if (written != dos::Error::none) {
+    screen_.printf(1, window::kActivity, "Error writing log file '%s' - %s\r", options_.log_path.c_str(),
+                   dos::error_text(written));
+  }
 }
 
 }  // namespace zym

@@ -33,10 +33,42 @@ const std::array<Service::Command, 6> Service::kCommands = {{
     {"DOS", &Service::handle_dos},
 }};
 
+namespace {
+
+// What a request file looked like, to tell whether it changed.
+struct Snapshot {
+  int64_t length = -1;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  bool operator==(const Snapshot&) const = default;
+};
+
+std::optional<Snapshot> snapshot_of(const dos::File& file) {
+  dos::Result<int64_t> length = file.length();
+  dos::Result<dos::HostStamp> stamp = file.host_stamp();
+  if (!length.ok() || !stamp.ok()) return std::nullopt;
+  return Snapshot{*length, stamp->seconds, stamp->nanoseconds};
+}
+
+std::optional<Snapshot> snapshot_of(dos::FileSystem& files, const std::string& path) {
+  dos::Result<dos::File> file = files.open(path, {.access = dos::Access::read, .regular_only = true});
+  if (!file.ok()) return std::nullopt;
+  return snapshot_of(*file);
+}
+
+}  // namespace
+
 std::optional<int> Service::process_request(const dos::FindRecord& record) {
   dos::FileSystem& files = machine_.files();
   const std::string dir = request_directory_part();
   const std::string& name = record.name;
+  // A request that could not be taken earlier is left alone while it stays
+  // as it was: running it again at every poll would repeat its work.
+  const StuckRequest seen{record.size, record.date, record.time};
+  if (auto stuck = stuck_requests_.find(name); stuck != stuck_requests_.end()) {
+    if (stuck->second == seen) return std::nullopt;
+    stuck_requests_.erase(stuck);
+  }
   line_id_ = {name.size() > 3 ? name[3] : ' ', name.size() > 4 ? name[4] : ' '};
   const std::string base = name.substr(0, std::min(name.find('.'), size_t{8}));
 
@@ -50,21 +82,35 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   // Mark the line busy: an empty temporary renamed into place.
   dos::Result<dos::File> marker =
       files.open(request_.response_temp, {dos::Access::write, dos::Share::deny_none, true, true});
-  if (!marker.ok()) {
+  dos::Error marked = marker.ok() ? marker->close() : marker.error();
+  if (marked != dos::Error::none) {
+    if (marker.ok()) files.remove(request_.response_temp);
     screen_.printf(1, window::kActivity, "Cannot process %s. Share errors are possible.\r",
                    request_.busy_marker.c_str());
   } else {
-    marker->close();
     files.rename(request_.response_temp, request_.busy_marker);
   }
 
+  // A board that writes the request in pieces must have finished: a file
+  // that changes during the wait, or while it is read, is read again at
+  // the next poll.
+  const std::optional<Snapshot> before = snapshot_of(files, request_.request_file);
   machine_.delay(busy_wait);
+  if (while_busy) while_busy();
 
-  dos::Result<dos::File> file = files.open(request_.request_file, {dos::Access::read, dos::Share::deny_none});
+  dos::Result<dos::File> file =
+      files.open(request_.request_file, {.access = dos::Access::read, .regular_only = true});
   if (!file.ok()) {
     screen_.printf(1, window::kActivity, "Cannot process %s\r", request_.request_file.c_str());
     return std::nullopt;
   }
+  const std::optional<Snapshot> opened = snapshot_of(*file);
+  auto still_written = [&] {
+    screen_.printf(1, window::kActivity, "  %s is still being written; read again at the next poll.\r",
+                   request_.request_file.c_str());
+    return std::nullopt;
+  };
+  if (!before || !opened || *before != *opened) return still_written();
   screen_.printf(1, window::kActivity, "\r\r%s Processing %s -- line %c%c", time_text_.c_str(),
                  request_.request_file.c_str(), line_id_[0], line_id_[1]);
   dos::TextReader reader(std::move(*file));
@@ -72,10 +118,20 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     screen_.printf(1, window::kActivity, "  funtion string not found.\r");
     return std::nullopt;
   }
+  if (snapshot_of(reader.file()) != opened) return still_written();
   screen_.printf(1, window::kActivity, " -- %s\r", request_.request_note.c_str());
   reader.file().close();
-  files.rename(request_.request_file, request_.ack_file);
-  files.remove(request_.request_file);
+  const dos::Error renamed = files.rename(request_.request_file, request_.ack_file);
+  const dos::Error removed = files.remove(request_.request_file);
+  if (renamed != dos::Error::none && removed != dos::Error::none) {
+    // Neither renamed nor deleted (a read-only directory, or a read-only
+    // request beside an old acknowledgement): carrying it out would do
+    // it again at every poll.
+    screen_.printf(1, window::kActivity, "  %s cannot be acknowledged (%s); left as it is, not carried out.\r",
+                   request_.request_file.c_str(), dos::error_text(removed));
+    stuck_requests_[name] = seen;
+    return std::nullopt;
+  }
 
   parse_function_string();
 
@@ -140,18 +196,30 @@ std::optional<dos::TextWriter> Service::open_response() {
   return dos::TextWriter(std::move(*file));
 }
 
-void Service::finish_response(dos::TextWriter& writer) {
-  writer.close();
-  machine_.files().rename(request_.response_temp, request_.response_file);
-  machine_.files().remove(request_.response_temp);
+bool Service::finish_response(dos::TextWriter& writer) {
+  dos::FileSystem& files = machine_.files();
+  // Only a whole answer is put in place: the board cannot tell an empty or
+  // cut one from a real one.
+  dos::Error written = writer.flush();
+  if (written == dos::Error::none) written = writer.file().sync();
+  const dos::Error closed = writer.close();
+  if (written == dos::Error::none) written = closed;
+  if (written != dos::Error::none) {
+    files.remove(request_.response_temp);
+    screen_.printf(1, window::kActivity, "  cannot write %s: %s\r", request_.response_temp.c_str(),
+                   dos::error_text(written));
+    return false;
+  }
+  files.rename(request_.response_temp, request_.response_file);
+  files.remove(request_.response_temp);
+  return true;
 }
 
 bool Service::write_response(std::string_view answer) {
   std::optional<dos::TextWriter> writer = open_response();
   if (!writer) return false;
   writer->write(answer);
-  finish_response(*writer);
-  return true;
+  return finish_response(*writer);
 }
 
 HandlerResult Service::handle_exit() {
@@ -167,7 +235,7 @@ HandlerResult Service::handle_exit() {
   const unsigned value = static_cast<unsigned>(level);
   screen_.printf(1, window::kActivity, "  exit: errorlevel %u\r", value);
   writer->write(format("ZYMLAN exit: errorlevel %u", value));
-  finish_response(*writer);
+  if (!finish_response(*writer)) return HandlerResult::abandoned;
   write_log_line(format("Exit with errorlevel %d", level));
   machine_.files().remove(request_.busy_marker);
   exit_code_ = level;

@@ -144,6 +144,7 @@ std::optional<int> Service::poll() {
     ++poll_counter_;
     if (poll_counter_ > (60 / options_.poll_interval) * 60) {
       poll_counter_ = 0;
+      stuck_requests_.clear();  // a mended directory takes them at last
       save_stats();
       screen_.redraw();
       show_stats_table();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,8 @@ class Service {
 
   // The wait between marking a line busy and reading its request.
   std::chrono::milliseconds busy_wait = std::chrono::seconds(1);
+  // Runs at the end of that wait; tests act there as a board still writing.
+  std::function<void()> while_busy;
   // Runs one command line and waits for it (a COPY's shell command, EXAM,
   // DOS); its result is not used. The launcher's by default; tests may
   // put a recorder in its place.
@@ -125,7 +128,8 @@ class Service {
   // the protocol's names.
   bool word_too_long(int number, const std::string& word);
   std::optional<dos::TextWriter> open_response();
-  void finish_response(dos::TextWriter& writer);
+  // False (the temporary deleted, the error shown) unless written whole.
+  bool finish_response(dos::TextWriter& writer);
   bool write_response(std::string_view answer);
   char history_id() const { return line_id_[0] == '0' ? ' ' : line_id_[0]; }
 
@@ -175,6 +179,15 @@ class Service {
   CurrentRequest request_;
   std::optional<int> exit_code_;
   bool stats_save_failed_ = false;  // the last save failed and was shown
+  // Request files that could be neither acknowledged nor deleted, as the
+  // search saw them then; tried again when they change, or every hour.
+  struct StuckRequest {
+    uint32_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    bool operator==(const StuckRequest&) const = default;
+  };
+  std::map<std::string, StuckRequest> stuck_requests_;
 };
 
 // The program: banner, usage, then the service. Returns the exit code.

@@ -82,7 +82,7 @@ HandlerResult Service::handle_stats() {
   Row t = row_of(stats_, TOTAL_SLOT);
   report += format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
   writer->write(report);
-  finish_response(*writer);
+  if (!finish_response(*writer)) return HandlerResult::abandoned;
   write_log_line("STATS");
   show_stats_table();
   return HandlerResult::completed;

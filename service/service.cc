@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/clock.h"
+#include "dos/directory_lock.h"
 #include "dos/process.h"
 #include "screen/format.h"
 #include "service/date_text.h"
@@ -48,7 +49,7 @@ int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::
 }
 
 int Service::run(const std::vector<std::string>& args) {
-  if (!start(args)) return 0;
+  if (!start(args)) return start_exit_code_;
   for (;;) {
     if (std::optional<int> code = poll()) return *code;
   }
@@ -65,6 +66,10 @@ bool Service::start(const std::vector<std::string>& args) {
   line_id_ = {' ', ' '};
   if (!allocate_copy_buffer()) return false;
   if (!build_request_pattern()) return false;
+  if (!lock_request_directory()) {
+    start_exit_code_ = kExitAlreadyServed;
+    return false;
+  }
   write_log_line(format("Startup %s %s", kProgramName, kVersion));
   delete_stale_files();
   read_config();
@@ -123,6 +128,31 @@ bool Service::build_request_pattern() {
 std::string Service::request_directory_part() const {
   size_t cut = request_pattern_.find_last_of("\\:");
   return cut == std::string::npos ? std::string() : request_pattern_.substr(0, cut + 1);
+}
+
+bool Service::lock_request_directory() {
+  // Two services on one directory would run requests twice and copy into
+  // one temporary; this must come before the stale answers are deleted.
+  const std::string dir = request_directory_part();
+  dos::DirectoryLock lock = dos::lock_directory(machine_.files(), (dir.empty() ? ".\\" : dir) + kLockFileName);
+  switch (lock.state) {
+    case dos::DirectoryLock::State::held:
+      request_lock_ = std::move(lock.file);
+      return true;
+    case dos::DirectoryLock::State::taken:
+      screen_.printf(1, window::kActivity,
+                     "\rThe request directory %s is served by another ZYMLAN, process %d\r"
+                     "(it holds the lock on %s). This one ends.\r",
+                     dir.c_str(), lock.owner_pid, lock.host_path.c_str());
+      return false;
+    case dos::DirectoryLock::State::unsupported:
+    case dos::DirectoryLock::State::failed:
+      break;
+  }
+  screen_.printf(1, window::kActivity, "The request directory %s cannot be locked (%s):\r"
+                 "  a second ZYMLAN on it would not be noticed.\r",
+                 dir.c_str(), dos::error_text(lock.error));
+  return true;
 }
 
 void Service::delete_stale_files() {

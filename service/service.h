@@ -34,6 +34,10 @@ constexpr size_t kCommandLineLength = 523;  // a line built for run_command
 // The longest request directory (with its closing backslash) whose names
 // all fit: the busy marker ZYMLANnn.BSY is the longest name in it.
 constexpr size_t kRequestDirectoryLength = kNameLength - 12;
+// The file in the request directory whose lock keeps a second service off.
+constexpr const char* kLockFileName = "ZYMLAN.LCK";
+// The exit code of a service that found another one on its request directory.
+constexpr int kExitAlreadyServed = 254;
 
 // The request being processed.
 struct CurrentRequest {
@@ -107,6 +111,8 @@ class Service {
   bool allocate_copy_buffer();
   bool build_request_pattern();
   void delete_stale_files();
+  // False when another service holds the request directory.
+  bool lock_request_directory();
   void read_config();
   void show_drive_problems();
   std::string request_directory_part() const;
@@ -179,6 +185,8 @@ class Service {
   CurrentRequest request_;
   std::optional<int> exit_code_;
   bool stats_save_failed_ = false;  // the last save failed and was shown
+  dos::File request_lock_;          // held for the whole run
+  int start_exit_code_ = 0;         // the exit code when start() ends the program
   // Request files that could be neither acknowledged nor deleted, as the
   // search saw them then; tried again when they change, or every hour.
   struct StuckRequest {

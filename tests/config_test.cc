@@ -129,8 +129,8 @@ TEST_F(LogTest, FailuresAreShownAndTheServiceGoesOn) {
       {"W:\\RO\\ZYM.LOG", "Error opening log file 'W:\\RO\\ZYM.LOG' - Permission denied\r\n"},
       {"W:\\HELD.LOG", "Error opening log file 'W:\\HELD.LOG' - Permission denied\r\n"},
   };
-  ASSERT_TRUE(f.start({"R:\\", "/V", "/T0"}));
   for (const Case& c : cases) {
+    // One service at a time: the request directory takes only one.
     zym::Service service(*f.machine, *f.screen);
     service.busy_wait = std::chrono::milliseconds(0);
     ASSERT_TRUE(service.start({"R:\\", c.path, "/V", "/T0"}));

@@ -156,7 +156,7 @@ TEST(StartupTest, StaleAnswersAreDeletedAndLongDirectoriesRefused) {
   std::string out = f.take_output();
   EXPECT_NE(out.find("deleting R:\\LAN05.ACK\r\n"), std::string::npos);
   EXPECT_NE(out.find("deleting R:\\LAN06.RSP\r\n"), std::string::npos);
-  EXPECT_EQ(test::list_dir(f.req), std::vector<std::string>{"ZYMLAN05.BSY"});
+  EXPECT_EQ(test::list_dir(f.req), (std::vector<std::string>{"ZYMLAN.LCK", "ZYMLAN05.BSY"}));
   EXPECT_NE(out.find("Waiting for files: R:\\Lan*.Req"), std::string::npos);
 
   // The refusal is one message whole, however long the directory.

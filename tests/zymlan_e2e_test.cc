@@ -81,6 +81,35 @@ TEST(ZymlanTest, TerminateIsTheOperatorShutdown) {
   EXPECT_NE(test::read_file(dir / "W.LOG").find(" Shutdown ZYMLAN v1.00\r\n"), std::string::npos);
 }
 
+TEST(ZymlanTest, ASecondServiceOnTheDirectoryRefusesUntilTheFirstIsKilled) {
+  test::ScratchDir dir;
+  test::make_dir(dir / "req");
+  auto started = [&](const char* out) {
+    return test::eventually([&] { return test::read_file(dir / out).find("Waiting for files") != std::string::npos; });
+  };
+  std::optional<test::Child> first;
+  first.emplace(service_options(dir, {"R:\\", "/V", "/T1"}), dir / "out1", dir / "err1");
+  ASSERT_TRUE(started("out1"));
+
+  // Another name of the same directory.
+  test::RunOptions second = service_options(dir, {"C:" + dir / "REQ", "/V", "/T1"});
+  test::RunResult refused = test::run(second);
+  EXPECT_EQ(refused.exit_code, 254);
+  EXPECT_NE(refused.out.find(" is served by another ZYMLAN, process "), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find("Waiting for files"), std::string::npos);
+
+  // The kernel drops the lock of a killed service.
+  first->send(SIGKILL);
+  ASSERT_TRUE(first->wait(10s).has_value());
+  first.reset();
+  test::Child third(second, dir / "out3", dir / "err3");
+  EXPECT_TRUE(started("out3"));
+  third.send(SIGTERM);
+  std::optional<test::RunResult> r = third.wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
+}
+
 TEST(ZymlanTest, StatsResetAndTheirLogLines) {
   test::ScratchDir dir;
   const std::string req = dir / "req";

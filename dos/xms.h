@@ -75,6 +75,7 @@ class ExtendedMemory {
   FarPtr entry_point() const { return entry_; }
   uint16_t free_kib() const;
   size_t open_handles() const { return blocks_.size(); }
+  uint32_t move_calls() const { return move_calls_; }
 
   void call(Registers& regs);
 

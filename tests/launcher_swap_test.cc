@@ -60,7 +60,8 @@ class SwapTest : public ::testing::Test {
   // Every block from the main block on, free ones too, headers aside.
   void pattern() {
     uint32_t x = 12345;
-    for (const dos::MemoryBlock& block : machine().arena().blocks.blocks().value()) {
+    const std::vector<dos::MemoryBlock> chain = machine().arena().blocks.blocks().value();
+    for (const dos::MemoryBlock& block : chain) {
       if (block.mcb < psp() - 1) continue;
       uint32_t at = block.segment() * 16u;
       if (block.segment() == psp()) at += launcher::resident::kEnd;
@@ -78,7 +79,8 @@ class SwapTest : public ::testing::Test {
     const uint32_t data = (psp() + launcher::SwapPlacement{}.data_paragraph) * 16u;
     std::fill(out.begin() + data, out.begin() + data + launcher::swap_data::kBytes, 0);
     // Free memory is nobody's: only its headers' type, owner and size count.
-    for (const dos::MemoryBlock& block : machine().arena().blocks.blocks().value()) {
+    const std::vector<dos::MemoryBlock> chain = machine().arena().blocks.blocks().value();
+    for (const dos::MemoryBlock& block : chain) {
       if (!block.is_free()) continue;
       std::fill_n(out.begin() + block.mcb * 16 + 5, 11 + block.paragraphs * 16, 0);
     }
@@ -112,7 +114,7 @@ class SwapTest : public ::testing::Test {
     scribble(static_cast<uint16_t>(child_psp + 0x10), static_cast<uint16_t>(seen_.free_paragraphs - 0x10));
     call(0x4A00, 0x10, child_psp);
     std::vector<uint16_t> blocks;
-    for (uint16_t size : {0x100, 0x2000, 0x10}) blocks.push_back(call(0x4800, size).ax);
+    for (const uint16_t size : {uint16_t{0x100}, uint16_t{0x2000}, uint16_t{0x10}}) blocks.push_back(call(0x4800, size).ax);
     call(0x4900, 0, blocks[1]);
     const uint16_t rest = call(0x4800, 0xFFFF).bx;
     blocks[1] = call(0x4800, rest).ax;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "launcher/examine_path.h"
 #include "launcher/find_interpreter.h"
 #include "launcher/find_program.h"
+#include "launcher/launch_swapped.h"
 #include "launcher/launcher_state.h"
 #include "launcher/swap_directory.h"
 
@@ -19,16 +21,29 @@ namespace launcher {
 
 class Launcher {
  public:
-  Launcher(dos::Machine& machine, ChildHooks hooks) : machine_(machine), hooks_(std::move(hooks)) {}
+  // The swapping launcher is this one's own launch_swapped(); the object
+  // stays where it was built.
+  Launcher(dos::Machine& machine, ChildHooks hooks) : machine_(machine), hooks_(std::move(hooks)) {
+    launch_swapped_ = [this](std::string_view program, std::string_view arguments, uint16_t method,
+                             const std::vector<std::string>& environment) {
+      return launch_swapped(program, arguments, method, environment);
+    };
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
 
   LauncherState& state() { return state_; }
   const LauncherState& state() const { return state_; }
-  // Part of the swapped runs; until one is given every command runs
-  // through the command interpreter.
+  // What run_command calls with a non-zero swap_setting.
   void set_swapped_launcher(SwappedLauncher launch) { launch_swapped_ = std::move(launch); }
 
   uint16_t run_command(std::string_view command_line) {
     return launcher::run_command(machine_, state_, hooks_, launch_swapped_, command_line);
+  }
+  uint16_t launch_swapped(std::string_view program, std::string_view arguments, uint16_t method,
+                          const std::vector<std::string>& environment) {
+    if (!resident_) resident_ = install_resident_code(machine_);
+    return launcher::launch_swapped(machine_, state_, *resident_, program, arguments, method, environment);
   }
   int16_t examine_path(std::string_view path, std::string& full_path) {
     return launcher::examine_path(machine_, state_, path, state_.path_parts, full_path);
@@ -46,6 +61,7 @@ class Launcher {
   ChildHooks hooks_;
   SwappedLauncher launch_swapped_;
   LauncherState state_;
+  std::optional<ResidentCode> resident_;
 };
 
 }  // namespace launcher

@@ -1,19 +1,47 @@
 // The configuration file and the listing of the exam table.
 #include "dos/text_file.h"
 #include "service/service.h"
+#include "service/swap_setting.h"
 
 namespace zym {
 
-void Service::read_config() {
+dos::Result<dos::File> Service::open_config() {
   dos::FileSystem& files = machine_.files();
   dos::Result<dos::File> file = files.open("Zymlan.Cfg", {dos::Access::read, dos::Share::deny_none});
   if (!file.ok()) file = files.open("Zymnfs.Cfg", {dos::Access::read, dos::Share::deny_none});
+  return file;
+}
+
+// Before the display mode is chosen: a swapped child must never meet the
+// full screen's confinement handler, which lives in the memory it is given.
+void Service::read_swap_setting() {
+  dos::Result<dos::File> file = open_config();
+  if (!file.ok()) return;
+  dos::TextReader reader(std::move(*file));
+  while (std::optional<std::string> line = reader.read_line(kLineLength)) {
+    const ConfigLine parsed = parse_config_line(*line);
+    if (parsed.kind != ConfigLine::Kind::swap) continue;
+    if (const std::optional<uint16_t> value = parse_swap_setting(parsed.rest)) launcher_.state().swap_setting = *value;
+  }
+}
+
+void Service::read_config() {
+  dos::Result<dos::File> file = open_config();
   if (file.ok()) {
     exam_table_.clear();
     dos::TextReader reader(std::move(*file));
     while (std::optional<std::string> line = reader.read_line(kLineLength)) {
       ConfigLine parsed = parse_config_line(*line);
-      if (parsed.kind != ConfigLine::Kind::exam) continue;  // swap: its setting is not kept
+      if (parsed.kind == ConfigLine::Kind::swap) {
+        // Its value was taken before the screen started; only a refusal is told.
+        if (!parse_swap_setting(parsed.rest)) {
+          screen_.printf(1, window::kActivity,
+                         "Swap setting is not a number from 0 to 65535 (or 0x0000 to 0xFFFF). Ignoring:\r %.200s\r",
+                         parsed.keyword_on.c_str());
+        }
+        continue;
+      }
+      if (parsed.kind != ConfigLine::Kind::exam) continue;
       if (exam_table_.size() >= kConfigExamRows) {
         screen_.printf(1, window::kActivity, "Too many Exam definitions. Discarding:\r %s",
                        parsed.keyword_on.c_str());

@@ -27,6 +27,15 @@ Service::Service(dos::Machine& machine, Screen& screen)
       screen_(screen),
       launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}) {
   run_command = [this](const std::string& line) { return static_cast<int>(launcher_.run_command(line)); };
+  launcher_.set_swapped_launcher([this](std::string_view program, std::string_view arguments, uint16_t method,
+                                        const std::vector<std::string>& environment) {
+    const uint16_t result = launcher_.launch_swapped(program, arguments, method, environment);
+    if (result == launcher::launch_result::tail_too_long) {
+      screen_.printf(1, window::kActivity,
+                     "\r  Command line over 126 characters for the swapping launcher; not run.\r");
+    }
+    return result;
+  });
 }
 
 int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args) {
@@ -45,7 +54,13 @@ int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::
   }
   Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   Service service(machine, screen);
-  return service.run(args);
+  try {
+    return service.run(args);
+  } catch (const dos::ProgramExit& exit) {
+    // DOS ended the program: chain mode, or a swapped run whose memory
+    // could not be taken back.
+    return exit.code;
+  }
 }
 
 int Service::run(const std::vector<std::string>& args) {
@@ -61,6 +76,7 @@ bool Service::start(const std::vector<std::string>& args) {
   refresh_time();
   screen_.init(kProgramName, format("%s %s", kProgramName, kVersion));
   options_ = parse_command_line(args);
+  read_swap_setting();
   options_.full_screen = full_screen_mode(options_, launcher_.state().swap_setting, screen_.output_is_terminal());
   screen_.start(options_.full_screen);
   line_id_ = {' ', ' '};

@@ -114,6 +114,8 @@ class Service {
   // False when another service holds the request directory.
   bool lock_request_directory();
   void read_config();
+  void read_swap_setting();
+  dos::Result<dos::File> open_config();
   void show_drive_problems();
   std::string request_directory_part() const;
 

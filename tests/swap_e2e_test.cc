@@ -1,0 +1,117 @@
+// The real program with `swap 7` in its configuration: every command runs
+// through the swapping launcher, and the board gets the same answers as
+// with swapping off.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/support/run.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+class SwapE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::make_dir(req_);
+    test::make_dir(dl_);
+    test::make_dir(out_);
+    test::make_dir(tmp_);
+    test::write_file(dl_ + "/README.TXT", "read me\n");
+    test::RunOptions zip;
+    zip.argv = {"/usr/bin/zip", "-q", "T.ZIP", "README.TXT"};
+    zip.cwd = dl_;
+    ASSERT_EQ(test::run(zip).exit_code, 0);
+  }
+
+  // One run of the service with `swap_line` in its configuration, asked
+  // each request in turn; the answers, and what it printed.
+  std::vector<std::string> answers(const std::string& swap_line, const std::vector<std::string>& requests,
+                                   std::string& printed, std::vector<std::string> argv = {"/V"}) {
+    test::write_file(dir_ / "Zymlan.Cfg", "exam zip unzip -l\r\n" + swap_line + "\r\n");
+    test::RunOptions o;
+    o.argv = {ZYMLAN_BIN, "R:\\", "/T0"};
+    o.argv.insert(o.argv.end(), argv.begin(), argv.end());
+    o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_, "TEMP=" + tmp_, "TERM=dumb"};
+    o.cwd = dir_.path();
+    test::Child service(o, dir_ / "out", dir_ / "err");
+    EXPECT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+    std::vector<std::string> out;
+    for (const std::string& request : requests) {
+      test::write_file(req_ + "/LAN05.TMP", request);
+      std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+      const std::string rsp = req_ + "/LAN05.RSP";
+      EXPECT_TRUE(test::eventually([&] { return test::exists(rsp) && !test::exists(req_ + "/ZYMLAN05.BSY"); }))
+          << request;
+      out.push_back(test::exists(rsp) ? test::read_file(rsp) : "(none)");
+      std::remove(rsp.c_str());
+      std::remove((req_ + "/LAN05.ACK").c_str());
+      EXPECT_EQ(test::list_dir(tmp_), std::vector<std::string>{}) << "a swap file was left behind";
+    }
+    service.send(SIGTERM);
+    const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+    EXPECT_TRUE(end && end->exit_code == 0);
+    printed = test::read_file(dir_ / "out");
+    return out;
+  }
+
+  test::ScratchDir dir_;
+  const std::string req_ = dir_ / "req";
+  const std::string dl_ = dir_ / "DL";
+  const std::string out_ = dir_ / "OUT";
+  const std::string tmp_ = dir_ / "TMP";
+};
+
+TEST_F(SwapE2eTest, AnswersAreTheSameAsWithSwappingOff) {
+  const std::vector<std::string> requests = {
+      "EXAM D:\\DL\\T.ZIP\r\n\r\nlisting\r\n",
+      "DOS unzip -l D:\\DL\\T.ZIP\r\n\r\ndos\r\n",
+      "COPY D:\\DL\\README.TXT D:\\OUT\\README.TXT\r\ncp %s D:\\OUT\\SEEN.TXT\r\ncopy\r\n",
+  };
+  std::string unswapped_out;
+  const std::vector<std::string> unswapped = answers("", requests, unswapped_out);
+  ASSERT_EQ(test::read_file(out_ + "/SEEN.TXT"), "read me\n");
+  std::remove((out_ + "/SEEN.TXT").c_str());
+  std::remove((out_ + "/README.TXT").c_str());
+
+  // Through each store; without /V, since swapping means console mode.
+  for (const char* line : {"swap 7", "swap 0x0001", "swap 2", "swap 0x4"}) {
+    SCOPED_TRACE(line);
+    std::string swapped_out;
+    EXPECT_EQ(answers(line, requests, swapped_out, {}), unswapped);
+    EXPECT_EQ(test::read_file(out_ + "/SEEN.TXT"), "read me\n");
+    std::remove((out_ + "/SEEN.TXT").c_str());
+    std::remove((out_ + "/README.TXT").c_str());
+    EXPECT_EQ(swapped_out.find('\x1b'), std::string::npos) << "not console output";
+  }
+}
+
+TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
+  for (const char* line : {"swap seven", "swap -1", "swap 0x10000", "swap 7 8"}) {
+    SCOPED_TRACE(line);
+    std::string printed;
+    answers(line, {}, printed);
+    EXPECT_NE(printed.find("Swap setting is not a number from 0 to 65535 (or 0x0000 to 0xFFFF). Ignoring:\n " +
+                           std::string(line)),
+              std::string::npos)
+        << printed;
+  }
+
+  // 0x8000: the child runs in place of the service, which ends with the
+  // child's exit code.
+  test::write_file(dir_ / "Zymlan.Cfg", "swap 0x8000\r\n");
+  test::write_file(dl_ + "/FAIL.BAT", "@echo off\r\nrem\r\n");
+  test::RunOptions o;
+  o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
+  o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
+  o.cwd = dir_.path();
+  test::Child service(o, dir_ / "out", dir_ / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+  test::write_file(req_ + "/LAN05.TMP", "DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
+  std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+  const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
+}
+
+}  // namespace

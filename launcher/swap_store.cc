@@ -161,8 +161,15 @@ uint16_t first_mcb(dos::Machine& machine, uint16_t fallback) {
   return first;
 }
 
+bool SwapSession::data_inside_program_block() const {
+  const dos::Mcb own(machine.arena().memory, static_cast<uint16_t>(psp - 1));
+  const uint32_t data_end = uint32_t{placement.data_paragraph} + (swap_data::kBytes + dos::kParagraphBytes - 1) / dos::kParagraphBytes;
+  return data_end <= own.size();
+}
+
 int8_t prepare_swap(SwapSession& session, uint16_t method_word, const std::string& swap_file_path) {
   dos::Machine& machine = session.machine;
+  if (!session.data_inside_program_block()) return store_method::none;
   SwapControl control = session.control();
   const dos::Psp psp(machine.arena().memory, session.psp);
   control.set_own_mcb(static_cast<uint16_t>(session.psp - 1));

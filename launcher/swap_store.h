@@ -42,6 +42,9 @@ struct SwapSession {
   uint16_t code_segment() const { return static_cast<uint16_t>(psp + placement.code_paragraph); }
   // Whether the swapping code lies above the resident area.
   bool code_above_resident_area() const { return code_segment() > psp + kResidentParagraphs; }
+  // Whether the launcher's data lies inside the program block, as the
+  // program's data segment does.
+  bool data_inside_program_block() const;
 };
 
 // Result of a failed swap-out: the store has been released.

@@ -255,7 +255,7 @@ TEST(RendererTest, ASmallerTerminalIsClippedAndAResizeRepaints) {
     renderer.show(display.frame());
     TerminalModel large(100, 30);
     large.feed(sink.take());
-    EXPECT_EQ(large.clears, 1) << term;
+    EXPECT_EQ(large.clears, 1) << term;  // nothing left of the old picture
     EXPECT_EQ(large.written, 80 * 25) << term;
     EXPECT_EQ(large.row_text(24).substr(0, 80), std::string(80, 'Y')) << term;
     EXPECT_EQ(large.faults, 0) << term;

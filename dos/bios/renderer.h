@@ -31,8 +31,8 @@ class Renderer {
 
   Renderer(TerminalCaps caps, Write write, TerminalSize size);
 
-  // Sends the cells that differ from the last frame (all of them the first
-  // time and after a resize), then the cursor.
+  // Sends the cells that differ from the last frame (the first time and
+  // after a resize: clears the terminal and sends all), then the cursor.
   void show(const Frame& frame);
   // The terminal now has this size: the next frame clears it and repaints
   // everything that fits.
@@ -57,7 +57,9 @@ class Renderer {
   std::string out_;
   std::vector<uint16_t> shadow_;  // character | attribute << 8
   bool repaint_ = true;
-  bool clear_first_ = false;
+  // The terminal may show more than the display covers (a wider one, or
+  // text from before a resize): cleared before a whole repaint.
+  bool clear_first_ = true;
   // Where the terminal's cursor is; unknown after a write into the last
   // column (the terminal may hold a pending wrap there).
   std::optional<std::pair<int, int>> at_;

@@ -137,7 +137,7 @@ void Video::teletype(uint8_t character) {
   int row = at.row;
   const int last_row = rows() - 1;
   switch (character) {
-    case kBell: bell_ = true; return;
+    case kBell: bell_ = displaying_; return;
     case kBackspace:
       if (column > 0) --column;
       break;

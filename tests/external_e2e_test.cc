@@ -136,4 +136,34 @@ TEST_F(ExternalE2eTest, DosAnswersWithTheCommandsOutput) {
   EXPECT_EQ(ask("DOS NOSUCHPROGRAM"), "");
 }
 
+TEST_F(ExternalE2eTest, TheDemosRequestsAllAnswerWithoutAnError) {
+  // As scripts/demo.sh sets it up: the board's files on B:, downloads on D:.
+  const std::string downloads = dir_ / "downloads";
+  test::make_dir(downloads);
+  test::write_file(dl_ + "/FILE.BIN", std::string(300000, 'b'));
+  make_archive("zip", {"-q", "DEMO.ZIP", "FILE.BIN"});
+  const std::string demo = std::string(SOURCE_DIR) + "/demo/requests/";
+  const std::vector<std::string> requests = {"LAN01", "LAN02", "LAN03", "LAN04", "LAN05", "LAN06"};
+  for (const std::string& r : requests) test::write_file(req_ + "/" + r + ".REQ", test::read_file(demo + r + ".REQ"));
+  start({"DOS_DRIVE_B=" + dl_, "DOS_DRIVE_D=" + downloads});
+  ASSERT_TRUE(test::eventually([&] {
+    for (const std::string& r : requests)
+      if (!test::exists(req_ + "/" + r + ".RSP") || test::exists(req_ + "/ZYMLAN" + r.substr(3) + ".BSY")) return false;
+    return true;
+  }));
+  EXPECT_EQ(test::read_file(req_ + "/LAN02.RSP"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(test::read_file(downloads + "/FILE.BIN"), std::string(300000, 'b'));
+  EXPECT_NE(test::read_file(req_ + "/LAN03.RSP").find("FILE.BIN"), std::string::npos);
+  EXPECT_NE(test::read_file(req_ + "/LAN04.RSP").find("FILE     BIN"), std::string::npos);
+  for (const std::string& r : requests) {
+    const std::string answer = test::read_file(req_ + "/" + r + ".RSP");
+    for (const char* error : {"not found", "denied", "Unknown", "Bad command", "error"})
+      EXPECT_EQ(answer.find(error), std::string::npos) << r << ": " << answer;
+  }
+  // The copy's shell command, TYPE NUL, runs without a word.
+  const std::string shown = test::read_file(dir_ / "out") + test::read_file(dir_ / "err");
+  EXPECT_NE(shown.find("  shell: TYPE NUL"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -20,16 +20,10 @@ std::string_view take_word(std::string_view& text) {
   return word;
 }
 
-// IF EXIST: a file (not a directory) or a wildcard match; "DIR\NUL" is
-// there when DIR is a directory, the DOS way to ask for one.
+// IF EXIST: a file (not a directory) or a wildcard match. A device is
+// there in every directory that exists, so "DIR\NUL" asks for DIR, the DOS
+// way to ask for a directory.
 bool exists(Machine& machine, std::string_view name) {
-  const PathParts parts = split_path(name);
-  std::string base = dos_upper(parts.name);
-  if (base.substr(0, base.find('.')) == "NUL") {
-    const std::string dir = parts.directory.empty() ? std::string(".") : std::string(parts.directory);
-    Result<uint8_t> a = machine.files().attributes(dir);
-    return a.ok() && (*a & attr::directory);
-  }
   if (has_wildcards(name)) return machine.files().find_first(name, 0).ok();
   Result<uint8_t> a = machine.files().attributes(name);
   return a.ok() && !(*a & attr::directory);

@@ -111,7 +111,11 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
     if (*n == 0) break;
     Result<size_t> written = out->write(std::span<const uint8_t>(buffer.data(), *n));
     if (!written.ok() || *written != *n) {
-      print(io.output, "%s\n", message::disk_full);
+      if (written.ok()) {
+        print(io.output, "%s\n", message::disk_full);
+      } else {
+        print_error(io.output, written.error(), to, drive);
+      }
       out->close();
       files.remove(to);
       return CopyOutcome::failed;
@@ -184,7 +188,10 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
   const bool whole_directory = is_directory(files, source);
   const std::string pattern = whole_directory ? join_path(source, "*.*") : source;
   const PathParts from = split_path(pattern);
-  Result<DirSearch> search = files.find_first(pattern, 0);
+  // A device is copied from as one file: a search never lists one.
+  Result<DirSearch> search = device_named(source) != Device::none
+                                 ? Result<DirSearch>(DirSearch({FindRecord{.name = std::string(from.name)}}))
+                                 : files.find_first(pattern, 0);
   if (!search.ok()) {
     if (search.error() == Error::file_not_found || search.error() == Error::path_not_found) {
       print(io.output, "%s - %s\n", message::file_not_found, source.c_str());

@@ -22,21 +22,6 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// DOS devices reachable by name in any directory and with any extension.
-enum class Device { none, nul, con, other };
-
-Device device_of(std::string_view path) {
-  std::string base = dos_upper(split_path(path).name);
-  base = base.substr(0, base.find('.'));
-  if (base == "NUL") return Device::nul;
-  if (base == "CON") return Device::con;
-  static constexpr std::array<std::string_view, 10> kOthers = {"PRN",  "AUX",  "LPT1", "LPT2", "LPT3",
-                                                               "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
-  for (std::string_view d : kOthers)
-    if (base == d) return Device::other;
-  return Device::none;
-}
-
 // A descriptor of ours, closed at the end of the scope.
 class Descriptor {
  public:
@@ -269,59 +254,42 @@ void Interpreter::run_pipeline(std::string_view line, const Io& io) {
 }
 
 void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
+  // Files and devices alike come from the machine: NUL and CON, and the
+  // printer and serial lines that nothing is attached to, in any directory.
   Io step = io;
   const char drive = machine_.drives().current_drive();
-  Descriptor device_in;
   File file_in;
   const std::string& in_name = command.redirection.input;
   if (!in_name.empty()) {
-    Device d = device_of(in_name);
-    if (d == Device::nul) {
-      device_in = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-      step.input = device_in.get();
-    } else if (d == Device::con) {
-      step.input = -1;
-    } else if (d == Device::other) {
-      print(io.error, "%s\n", message::access_denied);
+    Result<File> f = machine_.files().open(in_name, OpenMode{});
+    if (!f.ok()) {
+      print_error(io.error, f.error(), in_name, drive);
       return;
-    } else {
-      Result<File> f = machine_.files().open(in_name, OpenMode{});
-      if (!f.ok()) {
-        print_error(io.error, f.error(), in_name, drive);
-        return;
-      }
-      file_in = std::move(*f);
-      step.input = file_in.fd();
     }
+    file_in = std::move(*f);
+    step.input = file_in.fd();
   }
-  Descriptor device_out;
   File file_out;
   const std::string& out_name = command.redirection.output;
   if (!out_name.empty()) {
-    Device d = device_of(out_name);
-    if (d == Device::nul) {
-      device_out = Descriptor(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-      step.output = device_out.get();
-      step.output_to_file = false;
-    } else if (d == Device::con) {
-      step.output = STDOUT_FILENO;
-      step.output_to_file = false;
-    } else if (d == Device::other) {
-      print(io.error, "%s\n", message::access_denied);
+    const bool append = command.redirection.append;
+    Result<File> f =
+        machine_.files().open(out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
+    if (!f.ok()) {
+      print_error(io.error, f.error(), out_name, drive);
       return;
-    } else {
-      const bool append = command.redirection.append;
-      Result<File> f = machine_.files().open(
-          out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
-      if (!f.ok()) {
-        print_error(io.error, f.error(), out_name, drive);
-        return;
-      }
-      file_out = std::move(*f);
-      if (append) drop_trailing_ctrl_z(file_out.fd());
-      step.output = file_out.fd();
-      step.output_to_file = true;
     }
+    file_out = std::move(*f);
+    const Device device = file_out.device();
+    if (device == Device::printer || device == Device::serial) {
+      // Every write would fail, and no one is there to answer the critical
+      // error: the command is not run.
+      print_error(io.error, Error::write_fault, out_name, drive);
+      return;
+    }
+    if (append && device == Device::none) drop_trailing_ctrl_z(file_out.fd());
+    step.output = file_out.fd();
+    step.output_to_file = device == Device::none;
   }
   execute(command.text, step);
 }

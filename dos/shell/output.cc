@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/devices.h"
 #include "dos/drives.h"
 
 namespace dos::shell {
@@ -75,6 +76,11 @@ void print_error(int fd, Error error, std::string_view path, char current_drive)
       return;
     }
     case Error::no_space: print(fd, "%s\n", message::disk_full); return;
+    case Error::write_fault: {
+      const std::string name(device_display_name(path));
+      print(fd, "Write fault error writing device %s\n", name.c_str());
+      return;
+    }
     default: print(fd, "%s\n", message::access_denied); return;
   }
 }

@@ -81,14 +81,6 @@ std::string dos_text(std::string_view text) {
   return out;
 }
 
-std::string host_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/games/", "/usr/local/bin/"}) {
-    std::string path = dir + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
 // Headless, silent, and gone when its autoexec is done.
 std::string dosbox_conf(const test::ScratchDir& dir) {
   return "[sdl]\nfullscreen=false\noutput=surface\n"
@@ -104,8 +96,8 @@ std::string dosbox_conf(const test::ScratchDir& dir) {
 }
 
 TEST(DosboxBoardTest, BoardInDosboxGetsEveryAnswer) {
-  const std::string dosbox = host_program("dosbox");
-  const std::string zip = host_program("zip");
+  const std::string dosbox = test::host_program("dosbox");
+  const std::string zip = test::host_program("zip");
   if (dosbox.empty()) GTEST_SKIP() << "DOSBox is missing (Debian's dosbox package; scripts/setup.sh installs it)";
   ASSERT_FALSE(zip.empty()) << "zip is missing: scripts/setup.sh installs it";
   test::ScratchDir dir;

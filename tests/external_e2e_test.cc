@@ -12,14 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string host_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-    std::string path = dir + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
 // Every line ends in CR LF, and no LF stands alone.
 bool is_dos_text(const std::string& text) {
   if (text.empty() || text.back() != '\n') return false;
@@ -41,7 +33,7 @@ class ExternalE2eTest : public ::testing::Test {
   // Makes an archive of README.TXT with a Debian archiver in the download
   // directory.
   void make_archive(const std::string& program, std::vector<std::string> args) {
-    const std::string path = host_program(program);
+    const std::string path = test::host_program(program);
     ASSERT_FALSE(path.empty()) << program << " is missing: scripts/setup.sh installs it";
     test::RunOptions o;
     o.argv = {path};

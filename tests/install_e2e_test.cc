@@ -12,14 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string host_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
-    std::string path = dir + name;
-    if (::access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
-
 test::RunResult run(std::vector<std::string> argv, std::vector<std::string> env = {}) {
   test::RunOptions o;
   o.argv = std::move(argv);
@@ -51,7 +43,7 @@ void answers_requests(const std::string& zymlan) {
 }
 
 void manual_pages_render_cleanly(const std::string& man1) {
-  const std::string groff = host_program("groff");
+  const std::string groff = test::host_program("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is missing: scripts/setup.sh installs it";
   for (const char* page : {"zymlan.1", "zymdir.1"}) {
     test::RunResult r = run({groff, "-t", "-ww", "-z", "-man", man1 + "/" + page});
@@ -79,7 +71,7 @@ TEST(InstallTest, CmakeInstallIntoAPrefixGivesWorkingPrograms) {
 }
 
 TEST(InstallTest, DebianPackageUnpacksToWorkingProgramsAndSoundUnits) {
-  const std::string dpkg_deb = host_program("dpkg-deb");
+  const std::string dpkg_deb = test::host_program("dpkg-deb");
   if (dpkg_deb.empty()) GTEST_SKIP() << "dpkg-deb is missing (not a Debian system)";
   test::ScratchDir dir;
   test::RunResult packed = run({CPACK_COMMAND, "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake", "-B", dir.path()});
@@ -96,7 +88,7 @@ TEST(InstallTest, DebianPackageUnpacksToWorkingProgramsAndSoundUnits) {
   answers_requests(root + "/usr/bin/zymlan");
   manual_pages_render_cleanly(root + "/usr/share/man/man1");
 
-  const std::string analyze = host_program("systemd-analyze");
+  const std::string analyze = test::host_program("systemd-analyze");
   if (analyze.empty()) GTEST_SKIP() << "systemd-analyze is missing: scripts/setup.sh installs systemd";
   // The units are checked in the unpacked root, beside the system's own
   // units that they name (multi-user.target and what it needs).

@@ -117,6 +117,18 @@ TEST_F(ZymdirTest, BareDriveFailsAsBaseButGetsItsLineDirectories) {
   EXPECT_EQ(test::list_dir(dir_ / "r"), numbered(5));
 }
 
+TEST_F(ZymdirTest, DriveSettingThatMapsNothingIsNamedOnStandardError) {
+  test::RunOptions options;
+  options.argv = {ZYMDIR_BIN, "c:\\zym", "1"};
+  options.clean_env = true;
+  options.env = {"DOS_DRIVE_C=" + dir_ / "c", "DOS_DRIVE_G=srv/stage"};
+  options.cwd = dir_ / "c";
+  test::RunResult r = test::run(options);
+  EXPECT_EQ(r.err, "zymdir: DOS_DRIVE_G=srv/stage: not an absolute host directory, so drive G: is not mapped\n");
+  EXPECT_EQ(r.out, mkdir_lines("C:\\ZYM", 1, kOk) + option_text("C:\\ZYM"));
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST_F(ZymdirTest, BadArgumentsPrintTheUsageTextAndCreateNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {},

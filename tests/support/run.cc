@@ -58,6 +58,14 @@ RunResult status_result(int status) {
 
 }  // namespace
 
+std::string host_program(const std::string& name) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/games/", "/usr/local/bin/"}) {
+    std::string path = dir + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
 RunResult run(const RunOptions& options) {
   std::vector<std::string> env = build_env(options);
   int in[2], out[2], err[2];

@@ -28,6 +28,9 @@ struct RunResult {
 
 RunResult run(const RunOptions& options);
 
+// The path of a host program in the usual places, or "" when it is missing.
+std::string host_program(const std::string& name);
+
 // A program running in the background; its output goes to files.
 class Child {
  public:

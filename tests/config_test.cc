@@ -1,7 +1,10 @@
 // The configuration file and the exam table.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "service/exam_table.h"
+#include "service/swap_setting.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -94,6 +97,41 @@ TEST_F(ConfigFileTest, SurplusAndOverlongRowsAreDiscardedWithAMessage) {
   EXPECT_NE(out.find("Exam command longer than 127 characters. Discarding:\r\n exam big ccc"), std::string::npos);
   EXPECT_NE(out.find("Too many Exam definitions. Discarding:\r\n exam e3 lister 63"), std::string::npos);
   EXPECT_NE(out.find("Too many Exam definitions. Discarding:\r\n exam e4 lister 64"), std::string::npos);
+}
+
+TEST(SwapSettingTest, DecimalOrHexSixteenBitsAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::optional<uint16_t> value;
+  };
+  const Case cases[] = {
+      {"7", 7},           {"0", 0},       {"65535", 0xFFFF}, {"0x0017", 0x17},   {"0X8000", 0x8000},
+      {"0xffff", 0xFFFF}, {"seven", {}},  {"-1", {}},        {"+7", {}},         {"65536", {}},
+      {"0x10000", {}},    {"7 8", {}},    {"", {}},          {"0x", {}},         {"7h", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zym::parse_swap_setting(c.text), c.value) << c.text;
+}
+
+TEST_F(ConfigFileTest, BadSwapLinesAreToldAndGoodOnesAreNot) {
+  struct Case {
+    const char* config;
+    bool told;
+  };
+  const Case cases[] = {
+      {"swap 7\r\n", false},
+      {"SWAP 0x0017\r\n", false},
+      {"swap 0x0017\r\nswap junk\r\n", true},
+      {"swap -1\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    test::ServiceFixture fixture;
+    test::write_file(fixture.dir / "Zymlan.Cfg", c.config);
+    ASSERT_TRUE(fixture.start({"R:\\", "/T0"}));
+    EXPECT_FALSE(fixture.service->options().full_screen);
+    const std::string out = fixture.take_output();
+    EXPECT_EQ(out.find("Swap setting is not a number") != std::string::npos, c.told) << out;
+  }
 }
 
 class LogTest : public ::testing::Test {

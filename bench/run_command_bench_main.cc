@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,28 @@ double system_ms(dos::Machine& machine, const std::string& line) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+struct Medians {
+  double first;
+  double second;
+};
+
+// Runs the two in turn `runs` times; the medians of each, or nothing when a
+// run failed to start.
+template <typename First, typename Second>
+std::optional<Medians> paired(int runs, First first, Second second) {
+  std::vector<double> a;
+  std::vector<double> b;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(first());
+    b.push_back(second());
+    if (a.back() < 0 || b.back() < 0) {
+      std::fprintf(stderr, "a run failed to start\n");
+      return std::nullopt;
+    }
+  }
+  return Medians{median_ms(a), median_ms(b)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,42 +110,21 @@ int main(int argc, char** argv) {
   options.raw_terminal = false;
   dos::Machine machine(std::move(options));
 
-  std::vector<double> direct;
-  std::vector<double> through;
-  for (int i = 0; i < runs; ++i) {
-    const double d = spawn_directly_ms(program, args);
-    const double s = system_ms(machine, line);
-    if (d < 0 || s < 0) {
-      std::fprintf(stderr, "a run failed to start\n");
-      return 1;
-    }
-    direct.push_back(d);
-    through.push_back(s);
-  }
-  const double d = median_ms(direct);
-  const double s = median_ms(through);
+  const std::optional<Medians> system_run = paired(
+      runs, [&] { return spawn_directly_ms(program, args); }, [&] { return system_ms(machine, line); });
+  if (!system_run) return 1;
   std::printf("runs: %d  program: %s\n", runs, program.c_str());
-  std::printf("direct posix_spawn+wait: %.3f ms  dos::system: %.3f ms  extra: %.3f ms (medians)\n", d, s,
-              s - d);
+  std::printf("direct posix_spawn+wait: %.3f ms  dos::system: %.3f ms  extra: %.3f ms (medians)\n",
+              system_run->first, system_run->second, system_run->second - system_run->first);
 
   const std::string interpreter = machine.drives().host_root(dos::Drives::kBuiltinDrive).value_or("") + "/COMMAND.COM";
   std::string host_line = program;
   for (size_t i = 1; i < args.size(); ++i) host_line += " " + args[i];
-  std::vector<double> ours;
-  std::vector<double> host_shell;
-  for (int i = 0; i < runs; ++i) {
-    const double c = spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line});
-    const double h = spawn_directly_ms("/bin/sh", {"sh", "-c", host_line + "; :"});
-    if (c < 0 || h < 0) {
-      std::fprintf(stderr, "a run failed to start\n");
-      return 1;
-    }
-    ours.push_back(c);
-    host_shell.push_back(h);
-  }
-  const double c = median_ms(ours);
-  const double h = median_ms(host_shell);
+  const std::optional<Medians> shells = paired(
+      runs, [&] { return spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line}); },
+      [&] { return spawn_directly_ms("/bin/sh", {"sh", "-c", host_line + "; :"}); });
+  if (!shells) return 1;
   std::printf("COMMAND.COM /c %s: %.3f ms  sh -c '%s; :': %.3f ms  ratio %.2f (target 1.20, medians)\n",
-              line.c_str(), c, host_line.c_str(), h, c / h);
+              line.c_str(), shells->first, host_line.c_str(), shells->second, shells->first / shells->second);
   return 0;
 }

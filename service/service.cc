@@ -185,10 +185,12 @@ void Service::delete_stale_files() {
 }
 
 std::optional<int> Service::poll() {
-  wait_poll_interval();
   if (options_.poll_interval != 0) {
-    ++poll_counter_;
-    if (poll_counter_ > (60 / options_.poll_interval) * 60) {
+    // The counter counts whole intervals of waiting, however many wake-ups
+    // they took, so the hourly actions keep their cadence.
+    waited_seconds_ += wait_poll_interval();
+    for (; waited_seconds_ >= options_.poll_interval; waited_seconds_ -= options_.poll_interval) {
+      if (++poll_counter_ <= (60 / options_.poll_interval) * 60) continue;
       poll_counter_ = 0;
       stuck_requests_.clear();  // a mended directory takes them at last
       save_stats();
@@ -213,17 +215,27 @@ std::optional<int> Service::poll() {
   return std::nullopt;
 }
 
-void Service::wait_poll_interval() {
-  if (options_.poll_interval == 0) return;
+int64_t Service::wait_poll_interval() {
   dos::Clock& clock = machine_.clock();
   int64_t start = clock.seconds();
+  // A request written on this host ends the wait at once; one written from
+  // another machine is found when the interval is up.
+  bool changed = follow_request_directory();
   for (;;) {
     int64_t now = clock.seconds();
     if (now < start) start = now;  // the clock was set back
-    if (now - start >= options_.poll_interval) return;
-    // A key (or a stop signal) ends the wait early; it is read below.
-    if (machine_.keyboard().wait_for_key(250)) return;
+    if (changed || now - start >= options_.poll_interval) return now - start;
+    // A key (or a stop signal) ends the wait early too; it is read below.
+    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()))
+      return std::max<int64_t>(clock.seconds() - start, 0);
+    changed = request_watch_.take_changes();
   }
+}
+
+bool Service::follow_request_directory() {
+  dos::Result<dos::HostPath> host = machine_.drives().resolve(request_directory_part());
+  const bool found = host.ok() && host->exists;
+  return request_watch_.follow(found ? host->path : std::string());
 }
 
 std::optional<int> Service::handle_key(int key) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/directory_watch.h"
 #include "dos/file_system.h"
 #include "dos/machine.h"
 #include "dos/text_file.h"
@@ -119,8 +120,11 @@ class Service {
   void show_drive_problems();
   std::string request_directory_part() const;
 
-  // The loop.
-  void wait_poll_interval();
+  // The loop. The wait returns the whole seconds it lasted.
+  int64_t wait_poll_interval();
+  // Points the request directory's watch at where the directory is now;
+  // true when the watch is new, so that what came before it is looked for.
+  bool follow_request_directory();
   std::optional<int> handle_key(int key);
   int shutdown();
   void refresh_date();
@@ -175,6 +179,10 @@ class Service {
   launcher::Launcher launcher_;
   CommandLine options_;
   int16_t poll_counter_ = 0;
+  // Seconds waited towards the next count of the poll counter: a wait that
+  // a new request ends early counts only the time it lasted.
+  int64_t waited_seconds_ = 0;
+  dos::DirectoryWatch request_watch_;
   uint16_t copy_buffer_size_ = kCopyBufferSize;
   std::span<uint8_t> copy_buffer_;
   int copy_slot_ = OTHER_SLOT;  // statistics slot of the current copy

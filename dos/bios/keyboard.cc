@@ -136,7 +136,7 @@ void Keyboard::take_input() {
   held_since_.reset();
 }
 
-bool Keyboard::wait_for_key(int timeout_ms) {
+bool Keyboard::wait_for_key(int timeout_ms, int also_fd) {
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> deadline;
   if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -160,13 +160,15 @@ bool Keyboard::wait_for_key(int timeout_ms) {
         wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1 << 30));
       }
     }
-    std::array<pollfd, 2> fds{};
+    std::array<pollfd, 3> fds{};
     nfds_t used = 0;
+    if (also_fd >= 0) fds[used++] = {also_fd, POLLIN, 0};
     if (fd_ >= 0) fds[used++] = {fd_, POLLIN, 0};
     if (wake_read_fd_ >= 0) fds[used++] = {wake_read_fd_, POLLIN, 0};
     poll(fds.data(), used, wait_ms);
     // A wake-up byte without a pending break would keep the poll awake.
     if (wake_read_fd_ >= 0 && g_break == 0) drain(wake_read_fd_);
+    if (also_fd >= 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) return key_ready();
   }
 }
 

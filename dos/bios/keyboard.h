@@ -62,8 +62,10 @@ class Keyboard {
   bool push_key(int code);
 
   // Sleeps until a key or Ctrl-Break is waiting or `timeout_ms` has passed
-  // (negative: no limit); true if one is waiting. A signal wakes it at once.
-  bool wait_for_key(int timeout_ms);
+  // (negative: no limit); true if one is waiting. A signal wakes it at once,
+  // and so does `also_fd` (when not -1) becoming readable, such as a
+  // directory watch's.
+  bool wait_for_key(int timeout_ms, int also_fd = -1);
 
   // Called each time wait_for_key is about to sleep (the display shows its
   // frame there).

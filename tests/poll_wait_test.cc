@@ -1,0 +1,129 @@
+// The wait between polls: a request written on this host ends it at once,
+// wherever the request directory is now; the hourly actions count the time
+// waited, not the wake-ups.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "dos/machine.h"
+#include "screen/console.h"
+#include "screen/screen.h"
+#include "service/service.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using test::exists;
+
+// A clock whose seconds stand still for a given number of reads and then
+// move one second at each read: a timed wait of /T1 then lasts one interval,
+// and a wait that no wake-up ends cannot hold the test for long.
+class TestClock : public dos::Clock {
+ public:
+  dos::DateTime now() override { return {2026, 12, 22, 9, 5, 7, 0}; }
+  int64_t seconds() override {
+    if (still_reads_ > 0) {
+      --still_reads_;
+      return seconds_;
+    }
+    return seconds_++;
+  }
+  int64_t milliseconds() override { return seconds_ * 1000; }
+  void stand_still_for(int reads) { still_reads_ = reads; }
+  int64_t moved() const { return seconds_ - kStart; }
+
+ private:
+  static constexpr int64_t kStart = 1000;
+  int64_t seconds_ = kStart;
+  int still_reads_ = 0;
+};
+
+// A service on drive R, with the host's clock unless given one.
+struct Waiting {
+  explicit Waiting(std::unique_ptr<dos::Clock> clock = nullptr) {
+    test::make_dir(req);
+    test::make_dir(elsewhere);
+    dos::MachineOptions options;
+    options.host_env = {"DOS_DRIVE_R=" + req};
+    options.host_cwd = dir.path();
+    options.clock = std::move(clock);
+    machine = std::make_unique<dos::Machine>(std::move(options));
+    screen = std::make_unique<zym::Screen>(console, [this] { return machine->clock().milliseconds(); });
+    service = std::make_unique<zym::Service>(*machine, *screen);
+    service->busy_wait = std::chrono::milliseconds(0);
+  }
+
+  // Seconds from writing a STATS request into `host_dir`, a moment after
+  // the service began to wait, to its answer.
+  double answer_time(const std::string& host_dir) {
+    const auto begin = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      test::write_file(host_dir + "/LAN05.REQ", "STATS\r\n");
+    });
+    while (!exists(host_dir + "/LAN05.RSP") &&
+           std::chrono::steady_clock::now() - begin < std::chrono::seconds(12)) {
+      EXPECT_FALSE(service->poll().has_value());
+    }
+    writer.join();
+    EXPECT_TRUE(exists(host_dir + "/LAN05.RSP"));
+    std::remove((host_dir + "/LAN05.RSP").c_str());
+    std::remove((host_dir + "/LAN05.ACK").c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  }
+
+  test::ScratchDir dir;
+  std::string req = dir / "req";
+  std::string elsewhere = dir / "elsewhere";
+  std::unique_ptr<dos::Machine> machine;
+  zym::StringConsole console{true};
+  std::unique_ptr<zym::Screen> screen;
+  std::unique_ptr<zym::Service> service;
+};
+
+// The wait of /T5 lasts at least 4 seconds by the clock: an answer well
+// before that came from the wake-up.
+TEST(PollWaitTest, ARequestWrittenDuringTheWaitIsAnsweredBeforeTheIntervalIsUp) {
+  Waiting w;
+  ASSERT_TRUE(w.service->start({"R:\\", "/V", "/T5"}));
+  EXPECT_LT(w.answer_time(w.req), 3.0);
+
+  // The directory removed and made again: the new one is watched.
+  std::filesystem::remove_all(w.req);
+  test::make_dir(w.req);
+  EXPECT_LT(w.answer_time(w.req), 3.0);
+
+  // The drive now names another directory.
+  w.machine->drives().map('R', w.elsewhere);
+  EXPECT_LT(w.answer_time(w.elsewhere), 3.0);
+}
+
+TEST(PollWaitTest, TheHourlySaveComesAfter3601IntervalsOfWaitingNotWakeUps) {
+  auto owned = std::make_unique<TestClock>();
+  TestClock& clock = *owned;
+  clock.stand_still_for(1 << 30);
+  Waiting w(std::move(owned));
+  ASSERT_TRUE(w.service->start({"R:\\", "/V", "/T1"}));
+  const std::string saved = w.dir / "ZYMLAN.DAT";
+
+  // Files arriving while no time passes end every wait at once.
+  for (int i = 0; i < 4000; ++i) {
+    test::write_file(w.req + "/NOTE.TXT", "");
+    clock.stand_still_for(12);
+    ASSERT_FALSE(w.service->poll().has_value());
+    ASSERT_EQ(clock.moved(), 0) << "a wait was not ended by the arrival, poll " << i;
+    std::remove((w.req + "/NOTE.TXT").c_str());
+  }
+  EXPECT_FALSE(exists(saved));
+
+  clock.stand_still_for(0);
+  for (int i = 0; i < 3600; ++i) ASSERT_FALSE(w.service->poll().has_value());
+  EXPECT_FALSE(exists(saved));
+  ASSERT_FALSE(w.service->poll().has_value());
+  EXPECT_TRUE(exists(saved));
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ struct Waiting {
     options.host_cwd = dir.path();
     options.clock = std::move(clock);
     machine = std::make_unique<dos::Machine>(std::move(options));
-    screen = std::make_unique<zym::Screen>(console, [this] { return machine->clock().milliseconds(); });
+    screen = std::make_unique<zym::Screen>(*machine, console, [this] { return machine->clock().milliseconds(); });
     service = std::make_unique<zym::Service>(*machine, *screen);
     service->busy_wait = std::chrono::milliseconds(0);
   }

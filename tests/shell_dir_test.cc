@@ -1,6 +1,7 @@
 // DIR's switches: /W /P /B /S /O /A /L, and DIRCMD.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -81,6 +82,11 @@ TEST_F(ShellDirTest, SubdirectoriesWideAndTotals) {
       "        3 file(s)          8 bytes\r\n";
   ASSERT_EQ(out.substr(0, listing.size()), listing);
   EXPECT_TRUE(std::regex_match(out.substr(listing.size()), std::regex(" +[0-9]+ bytes free\r\n")));
+
+  // A host link back up the tree is listed once, not without end.
+  ASSERT_EQ(::symlink("..", m_.host("DDRIVE/DL/SUB/DEEP/UP").c_str()), 0);
+  EXPECT_EQ(m_.run("dir /s /b D:\\DL\\SUB\\DEEP").out, "D:\\DL\\SUB\\DEEP\\OLD.TXT\r\nD:\\DL\\SUB\\DEEP\\UP\r\n"
+            "D:\\DL\\SUB\\DEEP\\UP\\DEEP\r\nD:\\DL\\SUB\\DEEP\\UP\\NOTE.TXT\r\n");
 
   const std::string wide = m_.run("dir /w D:\\DL").out;
   const std::string rows =

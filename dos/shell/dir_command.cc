@@ -1,8 +1,10 @@
 // DIR in the DOS listing format.
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "dos/command_tail.h"
 #include "dos/shell/dir_options.h"
@@ -105,6 +107,7 @@ class Lister {
   // directories below it; true when something was listed.
   bool list(const std::string& dir) {
     const std::string dir_text = dos_upper(dir);
+    if (!first_visit(dir_text)) return false;
     out_.set_directory(dir_text);
     std::vector<FindRecord> entries = matching(join_path(dir_text, name_pattern_));
     bool listed = !entries.empty();
@@ -173,11 +176,21 @@ class Lister {
     if (options_.subdirectories) out_.write("\n");
   }
 
+  // A host link back up the tree would make /S endless: each host
+  // directory is listed once.
+  bool first_visit(const std::string& dir_text) {
+    Result<HostPath> host = machine_.drives().resolve(dir_text);
+    struct stat st {};
+    if (!host.ok() || ::stat(host->path.c_str(), &st) != 0) return true;
+    return visited_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}).second;
+  }
+
   Machine& machine_;
   const DirOptions& options_;
   std::string name_pattern_;
   Pager& out_;
   Totals totals_;
+  std::set<std::pair<uint64_t, uint64_t>> visited_;
 };
 
 }  // namespace

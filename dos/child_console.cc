@@ -15,6 +15,7 @@
 
 #include "dos/cp437.h"
 #include "dos/machine.h"
+#include "dos/process.h"
 
 namespace dos {
 namespace {
@@ -26,8 +27,6 @@ constexpr int kWaitMs = 50;
 // Read at most this much before looking at the child again, so that a
 // child that writes without pause is still seen to end or stopped.
 constexpr size_t kReadRound = size_t{1} << 20;
-// A stopped child that ignores SIGTERM is killed after this.
-constexpr auto kStopGrace = std::chrono::seconds(2);
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -108,10 +107,10 @@ int ConsolePty::pass_output(Machine& machine, pid_t pid) {
     if (done < 0 && errno != EINTR) return -1;
     if (machine.keyboard().break_pending()) {
       if (!stopped_at) {
-        ::kill(pid, SIGTERM);
+        signal_child(pid, SIGTERM);
         stopped_at = SteadyClock::now();
       } else if (SteadyClock::now() - *stopped_at >= kStopGrace) {
-        ::kill(pid, SIGKILL);
+        signal_child(pid, SIGKILL);
       }
     }
   }

@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "dos/command_tail.h"
@@ -133,6 +138,15 @@ class SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The child leads a process group of its own, so that a stop reaches
+  // every program it starts.
+  void own_group() {
+    ::posix_spawnattr_setpgroup(&attr_, 0);
+    short flags = 0;
+    ::posix_spawnattr_getflags(&attr_, &flags);
+    ::posix_spawnattr_setflags(&attr_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
 
   posix_spawn_file_actions_t* actions() { return &actions_; }
   const posix_spawnattr_t* attr() const { return &attr_; }
@@ -267,6 +281,53 @@ Child& Child::operator=(Child&& other) noexcept {
   return *this;
 }
 
+void signal_child(int pid, int signal) { ::kill(::getpgid(pid) == pid ? -pid : pid, signal); }
+
+namespace {
+
+// Waits for the child (the leader of its own process group), ending the
+// group on a stop. The status, or -1 with errno.
+int wait_stoppable(bios::Keyboard& keyboard, pid_t pid) {
+  using SteadyClock = std::chrono::steady_clock;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  std::optional<SteadyClock::time_point> stopped_at;
+  bool stop_seen = false;  // the stop descriptor woke us without a stop
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      if (pidfd >= 0) ::close(pidfd);
+      return -1;
+    }
+    if (keyboard.break_pending()) {
+      if (!stopped_at) {
+        ::kill(-pid, SIGTERM);
+        stopped_at = SteadyClock::now();
+      } else if (SteadyClock::now() - *stopped_at >= kStopGrace) {
+        ::kill(-pid, SIGKILL);
+      }
+    }
+    std::array<pollfd, 2> fds{};
+    nfds_t used = 0;
+    if (pidfd >= 0) fds[used++] = {pidfd, POLLIN, 0};
+    const bool watch_stop = !stopped_at && !stop_seen;
+    if (watch_stop) fds[used++] = {keyboard.stop_fd(), POLLIN, 0};
+    const int timeout_ms = (pidfd < 0 || !watch_stop) ? 50 : -1;
+    ::poll(fds.data(), used, timeout_ms);
+    if (watch_stop && (fds[used - 1].revents & POLLIN) != 0 && !keyboard.break_pending()) stop_seen = true;
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  if (stopped_at) {
+    // What the leader left of its group gets the rest of the grace.
+    while (::kill(-pid, 0) == 0 && SteadyClock::now() - *stopped_at < kStopGrace) ::usleep(50'000);
+    ::kill(-pid, SIGKILL);
+  }
+  return status;
+}
+
+}  // namespace
+
 Result<ReturnCode> Child::wait() {
   if (pid_ < 0) return Result<ReturnCode>::failure(Error::bad_handle);
   int status = 0;
@@ -275,6 +336,9 @@ Result<ReturnCode> Child::wait() {
     status = console_->pass_output(*machine_, pid_);
     if (status < 0) done = -1;
     console_.reset();
+  } else if (machine_ && machine_->keyboard().catches_signals()) {
+    status = wait_stoppable(machine_->keyboard(), pid_);
+    if (status < 0) done = -1;
   } else {
     do {
       done = ::waitpid(pid_, &status, 0);
@@ -300,6 +364,8 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   std::vector<std::string> env = host_environment(machine, dos_env);
 
   SpawnSetup setup;
+  const bool stoppable = machine.keyboard().catches_signals();
+  if (stoppable) setup.own_group();
   if (handles.input >= 0) {
     ::posix_spawn_file_actions_adddup2(setup.actions(), handles.input, STDIN_FILENO);
   } else {
@@ -329,7 +395,7 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, host_path.c_str(), setup.actions(), setup.attr(), argp.data(), envp.data());
   if (rc != 0) return R::failure(rc == ENOEXEC ? Error::access_denied : error_from_errno(rc));
-  if (!console) return Child(pid);
+  if (!console) return stoppable ? Child(pid, machine, nullptr) : Child(pid);
   console->close_child_end();
   machine.video().present();
   return Child(pid, machine, std::move(console));

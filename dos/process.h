@@ -2,6 +2,7 @@
 // standard library's system() through the command interpreter.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,6 +91,10 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  // Waits for the child's end. On a machine that takes stop signals the
+  // child leads a process group of its own, and a stop that arrives
+  // meanwhile ends that whole group: SIGTERM, then SIGKILL to what is left
+  // of it after kStopGrace.
   Result<ReturnCode> wait();
 
  private:
@@ -97,6 +102,14 @@ class Child {
   Machine* machine_ = nullptr;
   std::unique_ptr<ConsolePty> console_;
 };
+
+// How long a stopped child's process group has between SIGTERM and SIGKILL.
+constexpr std::chrono::seconds kStopGrace{3};
+
+// Sends `signal` to the child's whole process group when it leads one, else
+// to the child alone. Only for a child not yet waited for, whose id is
+// still its own.
+void signal_child(int pid, int signal);
 
 // Starts the host program `host_path` (see resolve_program) with a command
 // tail: split into arguments with DOS paths turned into host paths for a

@@ -106,7 +106,12 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   screen_.printf(1, window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
   screen_.printf(1, window::kActivity, "  characters/second ...... %lu\r", rate);
 
-  run_shell_command(temporary);
+  if (!run_shell_command(temporary)) {
+    // A stop ended the shell command (or came before it): a copy it has
+    // not finished with is not put in place.
+    files.remove(temporary);
+    return {.number = 0, .text = {}, .stopped = true};
+  }
   refresh_time();
   show_status_line();
   return {};

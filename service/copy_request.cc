@@ -43,6 +43,7 @@ HandlerResult Service::handle_copy() {
 
   const std::string temporary = copy_temporary_name(request_.destination_name);
   CopyResult result = copy_file(request_.origin_name, temporary, request_.destination_name);
+  if (result.stopped) return stopped();
   if (result.ok()) {
     // One rename over the old destination: there is never a moment without
     // one; the machine flushes the copy to disk first. A failure (the

@@ -57,6 +57,7 @@ HandlerResult Service::handle_exam() {
   screen_.printf(1, window::kActivity, "\r");
   write_log_line("EXAM " + line);
   run_command(line);
+  if (stop_requested()) return stopped();
 
   dos::FileSystem& files = machine_.files();
   if (files.rename(request_.response_temp, request_.response_file) != dos::Error::none) {
@@ -86,6 +87,7 @@ HandlerResult Service::handle_dos() {
   if (refuse_command_line(line, "dos")) return HandlerResult::completed;
   write_log_line("DOS " + argument);
   run_command(line);
+  if (stop_requested()) return stopped();
   files.rename(request_.response_temp, request_.response_file);
   files.remove(request_.response_temp);
   refresh_time();

@@ -215,6 +215,12 @@ bool Service::finish_response(dos::TextWriter& writer) {
   return true;
 }
 
+HandlerResult Service::stopped() {
+  machine_.files().remove(request_.response_temp);
+  screen_.printf(1, window::kActivity, "  stopped: the command was ended before its end; no answer.\r");
+  return HandlerResult::abandoned;
+}
+
 bool Service::write_response(std::string_view answer) {
   std::optional<dos::TextWriter> writer = open_response();
   if (!writer) return false;

@@ -211,6 +211,8 @@ std::optional<int> Service::poll() {
   }
   do {
     if (std::optional<int> code = process_request(search->current())) return code;
+    // A stop signal during a request ends the service before the next one.
+    if (stop_requested()) return shutdown();
   } while (search->next());
   return std::nullopt;
 }

@@ -64,7 +64,8 @@ enum class HandlerResult { completed, abandoned, exit };
 struct CopyResult {
   int number = 0;
   std::string text;
-  bool ok() const { return number == 0; }
+  bool stopped = false;  // a stop signal ended the shell command
+  bool ok() const { return number == 0 && !stopped; }
   static CopyResult of(dos::Error error);  // the run-time's errno and text
 };
 
@@ -145,6 +146,12 @@ class Service {
   bool write_response(std::string_view answer);
   char history_id() const { return line_id_[0] == '0' ? ' ' : line_id_[0]; }
 
+  // A stop signal arrived (while a child ran, which it then ended).
+  bool stop_requested() { return machine_.keyboard().break_pending(); }
+  // Abandons a request whose command a stop ended: a cut answer would be a
+  // false one. The response temporary goes.
+  HandlerResult stopped();
+
   // Handlers.
   HandlerResult handle_copy();
   HandlerResult handle_exit();
@@ -166,7 +173,8 @@ class Service {
   // temporary's name taken, a destination that is a directory or read-only.
   CopyResult check_destination(const std::string& origin, const std::string& temporary,
                                const std::string& destination);
-  void run_shell_command(const std::string& temporary);
+  // False when a stop signal ended the command or came before it.
+  bool run_shell_command(const std::string& temporary);
 
   // Statistics.
   void show_stats_table();

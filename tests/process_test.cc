@@ -1,10 +1,17 @@
 // Running host programs from the DOS machine: the DOS environment table,
 // EXEC with its return codes, program names and command tails.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "dos/command_tail.h"
 #include "dos/process.h"
 #include "tests/support/launcher_machine.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -42,6 +49,32 @@ TEST(DosEnvironmentTest, HostProgramsStayOnThePathWhenCIsTheBoards) {
   m.restart({"PATH=/usr/bin:" + m.host("BIN") + ":/opt/x", "DOS_DRIVE_Y=" + m.host("BIN")});
   EXPECT_EQ(dos::getenv(m.machine(), "PATH"), "Y:\\;Z:\\");
   EXPECT_EQ(dos::unreachable_path_directories(m.machine()), (std::vector<std::string>{"/usr/bin", "/opt/x"}));
+}
+
+// Gone, or a zombie that nobody has reaped yet: it runs no more.
+bool ended(int pid) {
+  if (::kill(pid, 0) != 0) return true;
+  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+}
+
+TEST(ExecTest, AStopEndsTheChildsWholeProcessGroup) {
+  test::LauncherMachine m;
+  m.restart({}, [](dos::MachineOptions& o) { o.keyboard.catch_signals = true; });
+  // Deaf to SIGTERM, with a grandchild (deaf too) that would outlive it.
+  m.program("WORK/stubborn", "trap '' TERM; /bin/sleep 300 & echo $! > grandchild; : > ready; wait; /bin/sleep 300");
+  std::thread stopper([&] {
+    if (test::eventually([&] { return test::exists(m.host("WORK/ready")); })) ::kill(::getpid(), SIGTERM);
+  });
+  dos::Result<ReturnCode> rc = dos::exec(m.machine(), "C:\\WORK\\stubborn", "");
+  stopper.join();
+  ASSERT_TRUE(rc.ok());
+  EXPECT_EQ(rc->termination, ReturnCode::Termination::critical_error) << int(rc->exit_code);  // SIGKILL after the grace
+  EXPECT_TRUE(m.machine().keyboard().break_pending());  // the service shuts down next
+  const int grandchild = std::atoi(test::read_file(m.host("WORK/grandchild")).c_str());
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(test::eventually([&] { return ended(grandchild); }));
 }
 
 TEST(ExecTest, ReturnCodesOfNormalEndsAndSignals) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,34 @@ TEST(ZymlanTest, ASecondServiceOnTheDirectoryRefusesUntilTheFirstIsKilled) {
   std::optional<test::RunResult> r = third.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
+}
+
+TEST(ZymlanTest, AStopWhileACommandRunsEndsItAndShutsDown) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  test::Child service(service_options(dir, {"R:\\", "R:\\ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  // The interpreter runs the host's sleep: a child of a child.
+  test::write_file(req + "/LAN05.REQ", "DOS SLEEP 4321\r\n\r\nlong\r\n");
+  auto sleeping = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string cmdline = test::read_file(entry.path() / "cmdline");
+      if (cmdline.find("sleep") != std::string::npos && cmdline.find("4321") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(test::eventually(sleeping));
+  service.send(SIGTERM);
+  std::optional<test::RunResult> r = service.wait(20s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_NE(r->out.find("  stopped: the command was ended before its end; no answer.\n"), std::string::npos) << r->out;
+  EXPECT_FALSE(test::exists(req + "/LAN05.RSP"));  // a cut answer is none
+  EXPECT_FALSE(test::exists(req + "/LAN05.$$3"));
+  EXPECT_NE(test::read_file(req + "/ZYMLAN.LOG").find(" Shutdown ZYMLAN v1.00\r\n"), std::string::npos);
+  EXPECT_EQ(test::read_file(dir / "ZYMLAN.DAT").size(), 370u);
+  EXPECT_TRUE(test::eventually([&] { return !sleeping(); }));
 }
 
 TEST(ZymlanTest, StatsResetAndTheirLogLines) {

@@ -74,6 +74,12 @@ class Keyboard {
   // Whether Ctrl-Break is waiting, without taking it.
   bool break_pending() const;
 
+  // Whether this keyboard takes the stop signals; while it does, a
+  // descriptor that turns readable when one arrives, for waits that must
+  // end on a stop (-1 otherwise).
+  bool catches_signals() const { return catching_; }
+  int stop_fd() const { return catching_ ? wake_read_fd_ : -1; }
+
  private:
   void take_input();
   void store(const std::vector<std::uint16_t>& keys);

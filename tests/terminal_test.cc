@@ -1,5 +1,6 @@
 #include "dos/bios/terminal.h"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,33 @@ TEST_F(TerminalTest, ModesComeBackHoweverTheProcessEnds) {
       EXPECT_EQ(WTERMSIG(status), c.signal_number) << c.name;
     }
     EXPECT_TRUE(restored()) << c.name;
+  }
+}
+
+// A display's restoring bytes go out on the exits that run no destructor,
+// also without raw mode (input that is no terminal).
+TEST_F(TerminalTest, HeldOutputIsWrittenWhenTheProcessEndsAnyway) {
+  const Ending endings[] = {Ending::exit, Ending::abort, Ending::segv};
+  fcntl(master_, F_SETFL, O_NONBLOCK);  // a fault shows as nothing read
+  for (const Ending ending : endings) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      Terminal::hold_output(slave_, "first");
+      Terminal::hold_output(slave_, "<restored>");  // the newer one counts
+      if (ending == Ending::exit) std::exit(0);
+      if (ending == Ending::abort) std::abort();
+      raise(SIGSEGV);
+      _exit(5);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::array<char, 64> got{};
+    const ssize_t n = read(master_, got.data(), got.size());
+    EXPECT_EQ(std::string(got.data(), n > 0 ? static_cast<size_t>(n) : 0), "<restored>")
+        << static_cast<int>(ending);
   }
 }
 

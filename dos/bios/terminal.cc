@@ -71,19 +71,15 @@ termios raw_modes(termios modes) {
 }
 
 // For held output without raw mode: the faults, caught once for the rest of
-// the process (the handler does nothing but re-raise when nothing is held).
+// the process whatever their disposition, as the Terminal catches them (the
+// handler does nothing but raise again when nothing is held).
 void catch_fault_signals() {
   static const bool caught = [] {
     struct sigaction ours {};
     ours.sa_handler = restore_and_raise;
     sigemptyset(&ours.sa_mask);
     ours.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (std::size_t i = 0; i < kFaultSignals; ++i) {
-      struct sigaction current {};
-      if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
-      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)
-        sigaction(kSignals[i], &ours, nullptr);
-    }
+    for (std::size_t i = 0; i < kFaultSignals; ++i) sigaction(kSignals[i], &ours, nullptr);
     return true;
   }();
   (void)caught;

@@ -6,20 +6,29 @@
 
 namespace {
 
+// A command line and what the interpreter writes to its two outputs.
+struct Case {
+  const char* line;
+  const char* out;
+  const char* err;
+};
+
 class ShellDevicesTest : public ::testing::Test {
  protected:
+  void expect(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      test::ShellOutput r = m_.run(c.line);
+      EXPECT_EQ(r.out, c.out) << c.line;
+      EXPECT_EQ(r.err, c.err) << c.line;
+    }
+  }
   test::ShellMachine m_;
 };
 
 TEST_F(ShellDevicesTest, DevicesAnswerAsOnDosAndNoHostFileOfTheirNameIsMade) {
   m_.file("WORK/A.TXT", "aaa");
-  struct Case {
-    const char* line;
-    const char* out;
-    const char* err;
-  };
   const char* copied = "        1 file(s) copied\r\n";
-  const Case cases[] = {
+  expect({
       {"type nul", "", ""},
       {"type C:\\WORK\\Nul.Txt", "", ""},
       {"type AUX", "", ""},  // nothing attached sends nothing
@@ -38,12 +47,7 @@ TEST_F(ShellDevicesTest, DevicesAnswerAsOnDosAndNoHostFileOfTheirNameIsMade) {
       {"copy A.TXT COM1:", "Write fault error writing device COM1\r\n        0 file(s) copied\r\n", ""},
       {"md NEW >LPT1", "", "Write fault error writing device LPT1\r\n"},
       {"md NEW >C:\\WORK\\AUX.LOG", "", "Write fault error writing device AUX\r\n"},
-  };
-  for (const Case& c : cases) {
-    test::ShellOutput r = m_.run(c.line);
-    EXPECT_EQ(r.out, c.out) << c.line;
-    EXPECT_EQ(r.err, c.err) << c.line;
-  }
+  });
   EXPECT_EQ(test::list_dir(m_.host("WORK")), (std::vector<std::string>{"A.TXT", "EMPTY.TXT", "X.TXT"}));
   EXPECT_EQ(m_.read("WORK/X.TXT"), "");
   EXPECT_EQ(m_.read("WORK/EMPTY.TXT"), "");
@@ -51,24 +55,14 @@ TEST_F(ShellDevicesTest, DevicesAnswerAsOnDosAndNoHostFileOfTheirNameIsMade) {
 
 TEST_F(ShellDevicesTest, NamesDosCannotHoldAreRefused) {
   m_.file("WORK/A.TXT", "aaa");
-  struct Case {
-    const char* line;
-    const char* out;
-    const char* err;
-  };
-  const Case cases[] = {
+  expect({
       {"echo x >A+B.TXT", "", "Path not found\r\n"},
       {"echo x >>C:\\WORK\\A[1].TXT", "", "Path not found\r\n"},
       {"copy A.TXT A[1].TXT", "Path not found\r\n        0 file(s) copied\r\n", ""},
       {"copy A.TXT C:\\WORK\\B\x01" "C.TXT", "Path not found\r\n        0 file(s) copied\r\n", ""},
       {"ren A.TXT A[B].TXT", "Duplicate file name or file not found\r\n", ""},
       {"md A]B", "Unable to create directory\r\n", ""},
-  };
-  for (const Case& c : cases) {
-    test::ShellOutput r = m_.run(c.line);
-    EXPECT_EQ(r.out, c.out) << c.line;
-    EXPECT_EQ(r.err, c.err) << c.line;
-  }
+  });
   EXPECT_EQ(test::list_dir(m_.host("WORK")), std::vector<std::string>{"A.TXT"});
 }
 

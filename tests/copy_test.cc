@@ -351,6 +351,14 @@ TEST(CopyTest, TheCopyHasNoNameUntilItIsComplete) {
   EXPECT_TRUE(holds(c.host("OUT/OLD.ZIP"), content(3 * 65280)));
 }
 
+TEST(CopyTest, AnOriginThatIsADeviceIsReadAsOne) {
+  Copier c;
+  c.start();
+  EXPECT_EQ(c.copy("W:\\DL\\NUL.ZIP", "W:\\OUT\\EMPTY.ZIP"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(read_file(c.host("OUT/EMPTY.ZIP")), "");
+  EXPECT_FALSE(test::exists(c.host("DL/NUL.ZIP")));
+}
+
 TEST(CopyTest, WithoutTheOriginsStampTheCopyKeepsItsOwnTime) {
   Copier c;
   c.start();

@@ -29,6 +29,10 @@ TEST_F(ShellDevicesTest, DevicesAnswerAsOnDosAndNoHostFileOfTheirNameIsMade) {
   m_.file("WORK/A.TXT", "aaa");
   const char* copied = "        1 file(s) copied\r\n";
   expect({
+      // Joined copies go to a device as they come (COPY *.* NUL reads all).
+      {"copy *.TXT NUL", "A.TXT\r\n        1 file(s) copied\r\n", ""},
+      {"copy A.TXT+NUL CON", "A.TXT\r\naaaNUL\r\n        1 file(s) copied\r\n", ""},
+      {"copy A.TXT+A.TXT LPT2", "A.TXT\r\nWrite fault error writing device LPT2\r\n        0 file(s) copied\r\n", ""},
       {"type nul", "", ""},
       {"type C:\\WORK\\Nul.Txt", "", ""},
       {"type AUX", "", ""},  // nothing attached sends nothing

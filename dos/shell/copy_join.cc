@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "dos/devices.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/interpreter.h"
 #include "dos/shell/names.h"
@@ -152,6 +153,10 @@ void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
   FileSystem& files = shell.machine().files();
   std::vector<JoinSource> sources;
   for (const Part& part : args.sources) {
+    if (device_named(part.name) != Device::none) {
+      sources.push_back({part.name, part.binary});  // never listed, read as it is
+      continue;
+    }
     // A part that names nothing is passed over, as DOS does.
     Result<DirSearch> search = files.find_first(part.name, 0);
     if (!search.ok()) continue;
@@ -194,7 +199,9 @@ void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const
   const char drive = machine.drives().current_drive();
   auto fail = [&io](int copied) { print(io.output, "%9d file(s) copied\n", copied); };
 
-  std::optional<std::string> temp = free_name(files, split_path(target).directory);
+  // A device takes the joined text as it comes: there is no file to keep.
+  const bool to_device = device_named(target) != Device::none;
+  std::optional<std::string> temp = to_device ? target : free_name(files, split_path(target).directory);
   if (!temp) {
     print(io.output, "%s\n", message::access_denied);
     return fail(0);
@@ -216,19 +223,23 @@ void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const
     result = append_file(files, source, *out, io, drive);
     if (result != Appended::ok) break;
   }
-  if (result == Appended::ok && !target_binary) {
+  if (result == Appended::ok && !target_binary && !to_device) {
     const uint8_t end_mark = kCtrlZ;
     Result<size_t> written = out->write(std::span<const uint8_t>(&end_mark, 1));
     if (!written.ok() || *written != 1) result = Appended::disk_full;
   }
   if (result == Appended::ok && out->close() != Error::none) result = Appended::disk_full;
   if (result != Appended::ok) {
-    if (result == Appended::disk_full) print(io.output, "%s\n", message::disk_full);
+    if (result == Appended::disk_full && to_device) {
+      print_error(io.output, Error::write_fault, target, drive);  // a printer or serial line
+    } else if (result == Appended::disk_full) {
+      print(io.output, "%s\n", message::disk_full);
+    }
     out->close();
-    files.remove(*temp);
+    if (!to_device) files.remove(*temp);
     return fail(0);
   }
-  if (Error e = files.replace(*temp, target); e != Error::none) {
+  if (Error e = to_device ? Error::none : files.replace(*temp, target); e != Error::none) {
     print_error(io.output, e, target, drive);
     files.remove(*temp);
     return fail(0);

@@ -165,6 +165,12 @@ struct Sink {
 
 TEST(RendererTest, TerminalsThatCannotPlaceTheCursorShowNothing) {
   for (const char* term : {"dumb", "no-such-terminal-type"}) EXPECT_FALSE(TerminalCaps::load(term)) << term;
+  // No TERM at all.
+  const char* was = getenv("TERM");
+  const std::string saved = was ? was : "";
+  unsetenv("TERM");
+  EXPECT_FALSE(TerminalCaps::load(""));
+  if (was) setenv("TERM", saved.c_str(), 1);
 }
 
 TEST(RendererTest, FirstFrameShowsEveryCellAsItsGlyphThenOnlyChangesGo) {

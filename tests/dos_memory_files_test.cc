@@ -93,6 +93,12 @@ TEST(DosFileFunctionsTest, HandlesThroughTheJobFileTable) {
   EXPECT_EQ(memory.read8(psp.segment(), static_cast<uint16_t>(0x18 + handle)), 0xFF);
   EXPECT_EQ(dos.call(0x3E00, handle).ax, 6);
   EXPECT_EQ(test::read_file(lm.host("WORK/DATA.BIN")).size(), 0x10004u);
+  // A device by name, in any directory: no file comes into being.
+  dos.text("C:\\WORK\\NUL.BIN");
+  const uint16_t nul = dos.call(0x3C00).ax;
+  EXPECT_EQ(dos.call(0x4400 | 0x0A, nul).dx, 0x0080);
+  EXPECT_FALSE(dos.call(0x3E00, nul).carry());
+  EXPECT_FALSE(test::exists(lm.host("WORK/NUL.BIN")));
 
   // Reading back.
   dos.text("C:\\WORK\\DATA.BIN");

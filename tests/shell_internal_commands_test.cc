@@ -84,6 +84,9 @@ TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
       {"copy a.txt+nosuch+b.txt c.txt", "A.TXT\r\nB.TXT\r\n", "c.txt", "aabb\x1a"},
       {"copy *.log+b.txt c.txt", "1.LOG\r\n2.LOG\r\nB.TXT\r\n", "c.txt", "12bb\x1a"},
       {"copy a.txt+b.txt D:\\", "A.TXT\r\nB.TXT\r\n", "../DDRIVE/A.TXT", "aabb\x1a"},
+      // Devices join as files do; NUL takes the bytes and is never created.
+      {"copy NUL+b.txt c.txt", "NUL\r\nB.TXT\r\n", "c.txt", "bb\x1a"},
+      {"copy a.txt+b.txt nul", "A.TXT\r\nB.TXT\r\n", "B.TXT", "bb"},
       // One file in text mode: up to its Ctrl-Z, with one added unless /B.
       {"copy /a a.txt c.txt", "", "c.txt", "aa\x1a"},
       {"copy a.txt /a c.txt /b", "", "c.txt", "aa"},

@@ -90,6 +90,7 @@ TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
       // One file in text mode: up to its Ctrl-Z, with one added unless /B.
       {"copy /a a.txt c.txt", "", "c.txt", "aa\x1a"},
       {"copy a.txt /a c.txt /b", "", "c.txt", "aa"},
+      {"copy a.txt c.txt /a", "", "c.txt", "aa\x1a junk\x1a"},  // a plain copy reads binary
       // Several files into one named file are joined the same way.
       {"copy *.log c.txt", "1.LOG\r\n2.LOG\r\n", "c.txt", "12\x1a"},
       // The target among the later sources: its old text is not used.

@@ -36,9 +36,10 @@ bool switch_at(std::string_view text, size_t i) {
          text[after] == ',';
 }
 
-JoinArguments parse(std::string_view rest) {
+// Before the first switch, names are binary for a plain copy and text for
+// a join, as DOS has it.
+JoinArguments parse(std::string_view rest, bool binary) {
   JoinArguments out;
-  bool binary = false;
   bool after_plus = false;
   Part* last = nullptr;  // the name a switch right after it applies to
   size_t i = 0;
@@ -147,7 +148,8 @@ Appended append_file(FileSystem& files, const JoinSource& source, File& out, con
 bool joins_files(std::string_view rest) { return rest.find('+') != std::string_view::npos; }
 
 void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
-  JoinArguments args = parse(rest);
+  const bool plus = joins_files(rest);
+  JoinArguments args = parse(rest, !plus);
   if (!args.error.empty()) return print(io.output, "%s\n", args.error.c_str());
   if (args.sources.empty()) return print(io.output, "%s\n", message::parameter_missing);
   FileSystem& files = shell.machine().files();
@@ -183,7 +185,6 @@ void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
       return;
     }
   }
-  const bool plus = joins_files(rest);
   if (!plus && files.same_file(sources.front().path, target)) {
     print(io.output, "%s\n", message::copied_onto_itself);
     print(io.output, "%9d file(s) copied\n", 0);

@@ -57,7 +57,6 @@ Figures measure(const std::string& base, int files, int polls) {
   const std::string req = base + "/req" + std::to_string(files);
   std::filesystem::create_directory(req);
   make_files(req, files);
-  ::sleep(dos::DirListing::kQuietSeconds + 1);
 
   dos::MachineOptions options;
   options.host_env = {"DOS_DRIVE_R=" + req};
@@ -67,6 +66,8 @@ Figures measure(const std::string& base, int files, int polls) {
   zym::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   zym::Service service(machine, screen);
   if (!service.start({"R:\\", "/V", "/T0"})) std::exit(1);
+  // The service's start changed the directory too (its lock file).
+  ::sleep(dos::DirListing::kQuietSeconds + 1);
   for (int i = 0; i < 3; ++i) service.poll();  // the listing read and kept
 
   double start = cpu_seconds();

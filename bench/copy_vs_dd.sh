@@ -2,18 +2,20 @@
 # A COPY request of a 1 GiB file through the running service, timed from the
 # request appearing to its answer, against other copies that leave the file
 # on disk as COPY does: `dd bs=65280 conv=fsync` (the same block size), `cp`
-# then `sync FILE`, and `dd bs=1M conv=fdatasync` (1 MiB reads and writes,
-# then one fdatasync: the fastest durable copy). Each runs with the origin
-# in the page cache (warm) and with it evicted first (cold: the origin's
-# pages dropped with `dd iflag=nocache count=0`, which leaves the rest of
-# the machine's cache alone). Methods alternate in order over the rounds;
-# the figures are medians. The fixed cost of a request (the one-second busy
-# wait, picking the request up, the answer) is measured with a COPY of an
-# empty file and subtracted, so the figure is the copy's. Every copy starts
-# with nothing left to write back from the one before. Each figure is given
-# as wall time and as CPU time (for the service: its own processor time
-# during the request), since on a shared machine the wall time of a copy
-# from the page cache mostly measures how long it waited for a processor.
+# then `sync FILE`, `dd bs=1M conv=fdatasync` (1 MiB reads and writes, then
+# one fdatasync: the fastest durable copy where the page cache takes large
+# folios cheaply) and `dd bs=64K conv=fdatasync` (where it does not). Each
+# runs with the origin in the page cache (warm) and with it evicted first
+# (cold: the origin's pages dropped with `dd iflag=nocache count=0`, which
+# leaves the rest of the machine's cache alone). Methods alternate in order
+# over the rounds; the figures are medians. The fixed cost of a request (the
+# one-second busy wait, picking the request up, the answer) is measured with
+# a COPY of an empty file and subtracted, so the figure is the copy's. Every
+# copy starts with nothing left to write back from the one before. Each
+# figure is given as wall time and as CPU time (for the service: its own
+# processor time during the request), since on a shared machine the wall
+# time of a copy from the page cache mostly measures how long it waited for
+# a processor.
 #   bench/copy_vs_dd.sh [rounds] [MiB]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,13 +85,14 @@ run() {  # method cache: one timed copy into out/, then the slate wiped
     dd_65280) timed dd if=src.zip of=out/DEST.ZIP bs=65280 conv=fsync status=none ;;
     cp_sync) timed sh -c 'cp src.zip out/DEST.ZIP && sync out/DEST.ZIP' ;;
     dd_1m) timed dd if=src.zip of=out/DEST.ZIP bs=1M conv=fdatasync status=none ;;
+    dd_64k) timed dd if=src.zip of=out/DEST.ZIP bs=64K conv=fdatasync status=none ;;
   esac
   if [ "$1" != empty ] && ! cmp -s src.zip out/DEST.ZIP; then echo "$1: copy differs" >&2; exit 1; fi
   rm -f out/DEST.ZIP
   sync
 }
 
-methods=(zymlan dd_65280 cp_sync dd_1m empty)
+methods=(zymlan dd_65280 cp_sync dd_1m dd_64k empty)
 declare -A times
 run zymlan warm > /dev/null  # warm-up
 for ((r = 0; r < rounds; r++)); do
@@ -114,7 +117,7 @@ done
 printf 'request overhead (COPY of an empty file): %.3f s, CPU %.3f s  (%s)\n' \
   "${med[empty.warm.wall]}" "${med[empty.warm.cpu]}" "${times[empty.warm]% }"
 for c in warm cold; do
-  for m in zymlan dd_65280 cp_sync dd_1m; do
+  for m in zymlan dd_65280 cp_sync dd_1m dd_64k; do
     med[$m.$c.wall]=$(wall <<< "${times[$m.$c]}" | median)
     med[$m.$c.cpu]=$(cpu <<< "${times[$m.$c]}" | median)
     printf '%-5s %-9s %7.3f s  CPU %6.3f s   (%s)\n' "$c" "$m" "${med[$m.$c.wall]}" "${med[$m.$c.cpu]}" \
@@ -122,9 +125,9 @@ for c in warm cold; do
   done
   for k in wall cpu; do
     awk -v z="${med[zymlan.$c.$k]}" -v e="${med[empty.warm.$k]}" -v d="${med[dd_65280.$c.$k]}" \
-        -v p="${med[cp_sync.$c.$k]}" -v m="${med[dd_1m.$c.$k]}" -v c="$c" -v k="$k" 'BEGIN {
+        -v p="${med[cp_sync.$c.$k]}" -v m="${med[dd_1m.$c.$k]}" -v s="${med[dd_64k.$c.$k]}" -v c="$c" -v k="$k" 'BEGIN {
       net = z - e
       printf "%s %-4s COPY less overhead %.3f s; ratio to dd bs=1M conv=fdatasync %.2f (target 1.10), ", c, k, net, net / m
-      printf "to dd bs=65280 conv=fsync %.2f, to cp then sync FILE %.2f\n", net / d, net / p }'
+      printf "to dd bs=64K conv=fdatasync %.2f, to dd bs=65280 conv=fsync %.2f, to cp then sync FILE %.2f\n", net / s, net / d, net / p }'
   done
 done

@@ -29,6 +29,7 @@ constexpr std::array<DeviceName, 11> kDevices = {{
 // The base of the last component: "C:\X\NUL.TXT" and "LPT1:" give NUL and
 // LPT1.
 std::string_view base_of(std::string_view path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
   const size_t cut = path.find_last_of("\\/");
   if (cut != std::string_view::npos) {
     path.remove_prefix(cut + 1);

@@ -85,6 +85,7 @@ Result<File> open_device(Device device, Access access, Faults& faults) {
 }  // namespace
 
 Error new_name_error(std::string_view path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);  // MD NEW\ makes NEW
   const size_t cut = path.find_last_of("\\/");
   std::string_view name = cut != std::string_view::npos ? path.substr(cut + 1) : path;
   if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);

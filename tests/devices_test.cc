@@ -119,6 +119,7 @@ TEST_F(DevicesTest, DevicesAreNeverDeletedRenamedMadeOrListed) {
   EXPECT_EQ(fs_.rename("D:\\CON", "D:\\B.TXT"), Error::access_denied);
   EXPECT_EQ(fs_.replace("D:\\A.TXT", "D:\\NUL.TXT"), Error::access_denied);
   EXPECT_EQ(fs_.make_directory("D:\\SUB\\COM1"), Error::access_denied);
+  EXPECT_EQ(fs_.make_directory("D:\\SUB\\NUL\\"), Error::access_denied);
   EXPECT_EQ(fs_.create_temporary("D:\\NUL.$$2").error(), Error::access_denied);
   EXPECT_EQ(fs_.write_whole("D:\\CON.DAT", bytes("x")), Error::access_denied);
   EXPECT_FALSE(fs_.same_file("D:\\NUL", "D:\\nul"));
@@ -148,6 +149,7 @@ TEST_F(DevicesTest, NewNamesMustBeNamesDosCanHold) {
   // opened as it is.
   EXPECT_TRUE(fs_.create("D:\\long-name.request").ok());
   EXPECT_TRUE(fs_.create("D:\\A B.TXT").ok());
+  EXPECT_EQ(fs_.make_directory("D:\\SUB\\NEW\\"), Error::none);
   test::write_file(dir_ / "d/a+b", "host");
   EXPECT_TRUE(fs_.open("D:\\A+B", {Access::write, Share::deny_none, true, true}).ok());
 }

@@ -3,8 +3,6 @@
 // with swapping off.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <csignal>
 
 #include "tests/support/run.h"
@@ -129,10 +127,11 @@ TEST_F(SwapE2eTest, OnATerminalASwapSettingMeansConsoleOutput) {
     test::write_file(dir_ / "Zymlan.Cfg", std::string(c.swap_line) + "\r\n");
     test::write_file(dir_ / "run.sh", "cd '" + dir_.path() + "' && DOS_DRIVE_R='" + req_ + "' TERM=xterm exec '" +
                                           ZYMLAN_BIN + "' 'R:\\' /T0\n");
-    const std::string socket = "zymswap" + std::to_string(::getpid());
+    // A server of each case's own, its socket gone with the scratch directory.
+    const std::string socket = dir_ / (c.full_screen ? "tmux-full.sock" : "tmux-console.sock");
     auto tmux = [&](std::vector<std::string> args) {
       test::RunOptions o;
-      o.argv = {"/usr/bin/tmux", "-L", socket, "-f", "/dev/null"};
+      o.argv = {"/usr/bin/tmux", "-S", socket, "-f", "/dev/null"};
       o.argv.insert(o.argv.end(), args.begin(), args.end());
       return test::run(o);
     };

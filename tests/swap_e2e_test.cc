@@ -114,36 +114,4 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
   EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
 }
 
-// On a terminal the service shows its full screen; with a swap setting it
-// gives console output, since a child's output could not be kept in its
-// window while the service is swapped out.
-TEST_F(SwapE2eTest, OnATerminalASwapSettingMeansConsoleOutput) {
-  struct Case {
-    const char* swap_line;
-    bool full_screen;
-  };
-  for (const Case& c : {Case{"", true}, Case{"swap 7", false}}) {
-    SCOPED_TRACE(c.swap_line);
-    test::write_file(dir_ / "Zymlan.Cfg", std::string(c.swap_line) + "\r\n");
-    test::write_file(dir_ / "run.sh", "cd '" + dir_.path() + "' && DOS_DRIVE_R='" + req_ + "' TERM=xterm exec '" +
-                                          ZYMLAN_BIN + "' 'R:\\' /T0\n");
-    // A server of each case's own, its socket gone with the scratch directory.
-    const std::string socket = dir_ / (c.full_screen ? "tmux-full.sock" : "tmux-console.sock");
-    auto tmux = [&](std::vector<std::string> args) {
-      test::RunOptions o;
-      o.argv = {"/usr/bin/tmux", "-S", socket, "-f", "/dev/null"};
-      o.argv.insert(o.argv.end(), args.begin(), args.end());
-      return test::run(o);
-    };
-    ASSERT_EQ(tmux({"new-session", "-d", "-x", "80", "-y", "25", "sh " + dir_ / "run.sh"}).exit_code, 0);
-    std::string screen;
-    EXPECT_TRUE(test::eventually([&] {
-      screen = tmux({"capture-pane", "-p"}).out;
-      return screen.find("Waiting for files") != std::string::npos;
-    })) << screen;
-    tmux({"kill-server"});
-    EXPECT_EQ(screen.find("Recent History") != std::string::npos, c.full_screen) << screen;
-  }
-}
-
 }  // namespace

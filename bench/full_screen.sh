@@ -4,8 +4,11 @@
 #    full-screen mode against console mode (/V) on the same pane, in
 #    alternating order over several rounds, from the request appearing to
 #    its answer, less the fixed cost of a request (a COPY of an empty file
-#    in the same mode); the ratio of the medians, of the wall time and of
-#    the service's CPU time (user and system) over the same span;
+#    in the same mode); the ratio of the medians, of the wall time, of the
+#    service's CPU time (user and system) over the same span, and of its user
+#    CPU time alone (the screen's work is in user space; the system time is
+#    the kernel's copying and write-back, which varies with the machine's
+#    load);
 # 2. the bytes sent to the terminal per idle poll of the full screen
 #    (/T1, one poll a second), recorded with tmux pipe-pane.
 #   bench/full_screen.sh [rounds] [MiB] [idle seconds]
@@ -41,26 +44,27 @@ start() {  # options: the service on the pane, waiting for requests
   pid=$(tm display-message -p '#{pane_pid}')
 }
 tick=$(getconf CLK_TCK)
-cpu() { awk -v t="$tick" '{ printf "%.2f\n", ($14 + $15) / t }' "/proc/$pid/stat"; }
+cpu() { awk -v t="$tick" '{ printf "%.2f %.2f\n", ($14 + $15) / t, $14 / t }' "/proc/$pid/stat"; }
 stop() {
   tm send-keys F3
   until pane_dead; do sleep 0.05; done
 }
 now() { date +%s.%N; }
-copy() {  # origin: one timed COPY request, waiting for its answer; "wall cpu"
-  local start end cpu_start cpu_end
-  cpu_start=$(cpu)
+copy() {  # origin: one timed COPY request, waiting for its answer; "wall cpu user"
+  local start end cpu_start cpu_end user_start user_end
+  read -r cpu_start user_start <<< "$(cpu)"
   start=$(now)
   printf 'COPY W:\\%s W:\\OUT\\DEST.ZIP\r\n\r\nbench\r\n' "$1" > "$dir/req/LAN01.TMP"
   mv "$dir/req/LAN01.TMP" "$dir/req/LAN01.REQ"
   until [ -e "$dir/req/LAN01.RSP" ]; do sleep 0.002; done
   end=$(now)
-  cpu_end=$(cpu)
+  read -r cpu_end user_end <<< "$(cpu)"
   grep -q "Copy successful" "$dir/req/LAN01.RSP" || { echo "COPY failed: $(cat "$dir/req/LAN01.RSP")" >&2; exit 1; }
   cmp -s "$dir/$1" "$dir/out/DEST.ZIP" || { echo "copy differs" >&2; exit 1; }
   rm -f "$dir/req/LAN01.RSP" "$dir/req/LAN01.ACK" "$dir/out/DEST.ZIP"
   sync
-  awk -v a="$start" -v b="$end" -v c="$cpu_start" -v d="$cpu_end" 'BEGIN { printf "%.3f %.2f\n", b - a, d - c }'
+  awk -v a="$start" -v b="$end" -v c="$cpu_start" -v d="$cpu_end" -v e="$user_start" -v f="$user_end" \
+    'BEGIN { printf "%.3f %.2f %.2f\n", b - a, d - c, f - e }'
 }
 run() {  # mode: the service started, one copy, the service stopped
   case $1 in
@@ -73,30 +77,35 @@ run() {  # mode: the service started, one copy, the service stopped
 }
 
 modes=(full console full_empty console_empty)
-declare -A times cpus
+declare -A times cpus users
 run full > /dev/null  # warm-up: the source in the page cache
 for ((r = 0; r < rounds; r++)); do
   for ((i = 0; i < ${#modes[@]}; i++)); do
     m=${modes[$(((i + r) % ${#modes[@]}))]}
-    read -r wall used <<< "$(run "$m")"
+    read -r wall used user <<< "$(run "$m")"
     times[$m]+="$wall "
     cpus[$m]+="$used "
+    users[$m]+="$user "
   done
 done
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-declare -A med cmed
+declare -A med cmed umed
 for m in "${modes[@]}"; do
   med[$m]=$(median <<< "${times[$m]}")
   cmed[$m]=$(median <<< "${cpus[$m]}")
-  printf '%-14s wall %7.3f s (%s)  cpu %5.2f s (%s)\n' "$m" "${med[$m]}" "${times[$m]% }" "${cmed[$m]}" "${cpus[$m]% }"
+  umed[$m]=$(median <<< "${users[$m]}")
+  printf '%-14s wall %7.3f s (%s)\n%-14s cpu  %7.2f s (%s)\n%-14s user %7.2f s (%s)\n' \
+    "$m" "${med[$m]}" "${times[$m]% }" "" "${cmed[$m]}" "${cpus[$m]% }" "" "${umed[$m]}" "${users[$m]% }"
 done
 awk -v f="${med[full]}" -v c="${med[console]}" -v fe="${med[full_empty]}" -v ce="${med[console_empty]}" \
     -v cf="${cmed[full]}" -v cc="${cmed[console]}" -v cfe="${cmed[full_empty]}" -v cce="${cmed[console_empty]}" \
+    -v uf="${umed[full]}" -v uc="${umed[console]}" -v ufe="${umed[full_empty]}" -v uce="${umed[console_empty]}" \
     -v mib="$mib" -v rounds="$rounds" 'BEGIN {
   printf "%d MiB COPY, %d rounds, medians less the request overhead (COPY of an empty file)\n", mib, rounds
   printf "wall: full screen %.3f s, console %.3f s   ratio full screen / console (/V): %.3f\n", f - fe, c - ce, (f - fe) / (c - ce)
-  printf "cpu:  full screen %.2f s, console %.2f s   ratio full screen / console (/V): %.3f\n", cf - cfe, cc - cce, (cf - cfe) / (cc - cce) }'
+  printf "cpu:  full screen %.2f s, console %.2f s   ratio full screen / console (/V): %.3f\n", cf - cfe, cc - cce, (cf - cfe) / (cc - cce)
+  printf "user: full screen %.2f s, console %.2f s\n", uf - ufe, uc - uce }'
 
 # Idle: one poll a second; what the terminal receives over `idle` seconds
 # once the start-up screen is out.

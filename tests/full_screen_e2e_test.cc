@@ -176,7 +176,7 @@ TEST(FullScreenE2eTest, OtherTerminalSizesAreClippedNeverCorrupted) {
     int rows;
     int activity_bottom;  // of the layout the service chose
   };
-  for (const Case& c : {Case{79, 24, 23}, Case{80, 30, 23}, Case{132, 43, 41}}) {
+  for (const Case& c : {Case{79, 24, 23}, Case{80, 30, 23}, Case{80, 200, 23}, Case{132, 43, 41}}) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     Terminal t(c.columns, c.rows);
     ASSERT_TRUE(t.start());

@@ -41,7 +41,9 @@ class Terminal {
       : pane_(columns, rows, dir_.path(), {"DOS_DRIVE_R=" + dir_ / "req", "DOS_DRIVE_W=" + dir_.path()}) {
     test::make_dir(dir_ / "req");
     test::make_dir(dir_ / "OUT");
-    test::write_file(dir_ / "SRC.ZIP", std::string(100000, 'z'));
+    // A million bytes: the status line after a COPY then reaches past
+    // column 60.
+    test::write_file(dir_ / "SRC.ZIP", std::string(1000000, 'z'));
   }
 
   // Starts ZYMLAN on the pane and waits until it waits for requests.
@@ -143,7 +145,7 @@ TEST(FullScreenE2eTest, LayoutColoursHistoryStatisticsAndExit) {
 
     t.pane().keys("F1");
     EXPECT_TRUE(t.pane().wait_for("Transfer Statistics From"));
-    EXPECT_TRUE(t.pane().wait_for("    W             1        100000"));
+    EXPECT_TRUE(t.pane().wait_for("    W             1       1000000"));
     EXPECT_TRUE(t.stop_with_exit_code_0());
     // The last screen stays, the shell's lines below it.
     EXPECT_NE(t.pane().capture().find(" Current Activity "), std::string::npos);
@@ -197,22 +199,27 @@ TEST(FullScreenE2eTest, ResizeDuringACopyRepaintsTheScreen) {
   ASSERT_TRUE(t.start());
   t.request_copy("sleep 2");
   ASSERT_TRUE(t.pane().wait_for("shell: sleep 2"));
-  t.pane().resize(100, 30);
+  t.pane().resize(60, 24);
   ASSERT_TRUE(t.copied());
-  ASSERT_TRUE(t.pane().wait_for("[F1=stats; F3=exit]"));
+  // The end of the COPY is drawn on the narrow terminal, clipped.
+  ASSERT_TRUE(t.pane().wait_for("[F1=stats; F3=exit] [files: 1"));
   std::vector<std::string> rows = t.rows();
-  ASSERT_EQ(rows.size(), 30u);
-  EXPECT_EQ(rows[0].substr(67, 12), "ZYMLAN v1.00");
-  const std::string bottom = kBottomLeft + repeat(kHorizontal, 78) + kBottomRight;
-  EXPECT_EQ(rows[23].substr(0, bottom.size()), bottom);
-  for (const std::string& row : rows) EXPECT_TRUE(blank_beyond_the_screen(row)) << row;
+  EXPECT_EQ(rows[1].rfind(kTopLeft + kHorizontal + " Recent History ", 0), 0u);
+  const std::regex status_end("bytes: 1000000  cps: [0-9]+\\]");
+  EXPECT_FALSE(std::regex_search(rows[22], status_end)) << rows[22];
 
-  t.pane().resize(60, 20);
-  EXPECT_TRUE(test::eventually([&t] {
-    const std::vector<std::string> now = t.rows();
-    return now.size() == 20 && now[1].rfind(kTopLeft + kHorizontal + " Recent History ", 0) == 0 &&
-           now[7].rfind(kTopLeft + kHorizontal + " Current Activity ", 0) == 0;
-  }));
+  // Wider again: what was drawn beyond its edge comes only with a repaint.
+  t.pane().resize(100, 30);
+  const std::string bottom = kBottomLeft + repeat(kHorizontal, 78) + kBottomRight;
+  EXPECT_TRUE(test::eventually([&] {
+    rows = t.rows();
+    if (rows.size() != 30 || rows[0].size() < 79 || rows[0].substr(67, 12) != "ZYMLAN v1.00") return false;
+    if (rows[23].substr(0, bottom.size()) != bottom) return false;
+    for (const std::string& row : rows) {
+      if (!blank_beyond_the_screen(row)) return false;
+    }
+    return std::regex_search(rows[22], status_end);
+  })) << t.pane().capture();
   EXPECT_TRUE(t.stop_with_exit_code_0());
 }
 

@@ -18,7 +18,7 @@ constexpr uint16_t kClosedHandle = 0xFFFF;
 constexpr uint8_t kDivideErrorVector = 0;
 constexpr uint8_t kSkipSeparators = 0x01;
 constexpr uint16_t kPathNotFound = 3;
-constexpr uint16_t launch_store_missing = 0x0101;
+constexpr uint16_t kNoStore = 0x0101;  // as launch_swapped answers prepare_swap's -1
 
 void copy(dos::Memory& memory, FarPtr from, FarPtr to, uint32_t bytes) {
   std::span<uint8_t> source = memory.bytes(from, bytes);
@@ -96,7 +96,7 @@ uint16_t swap_and_exec(SwapSession& session, const ResidentCode& code, uint16_t 
   const uint16_t psp = session.psp;
   auto at = [psp](uint16_t offset) { return FarPtr{psp, offset}; };
   if (!session.code_above_resident_area()) return swap_result::code_inside_resident_area;
-  if (!session.data_inside_program_block()) return launch_store_missing;
+  if (!session.data_inside_program_block()) return kNoStore;
   if (command_tail.size() > dos::Psp::kMaxTailLength) return swap_result::tail_too_long;
   if (program_path.size() > kResidentPathLength) return swap_result::exec_failed | kPathNotFound;
 

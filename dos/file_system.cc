@@ -241,25 +241,31 @@ Error FileSystem::rename(std::string_view from, std::string_view to) {
   return Error::none;
 }
 
+Error FileSystem::replace_refused(std::string_view to, const HostPath& dst) {
+  if (device_named(to) != Device::none) return Error::access_denied;
+  if (!dst.exists) {
+    if (Error e = new_name_error(to); e != Error::none) return e;
+  }
+  if (on_read_only_drive(to)) return Error::access_denied;
+  if (dst.exists) {
+    struct stat st {};
+    if (::stat(dst.path.c_str(), &st) != 0) return error_from_errno(errno);
+    // A device, FIFO or socket renamed over would become a plain file.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+  }
+  if (!owner_can_write(parent_of(dst.path))) return Error::access_denied;
+  return Error::none;
+}
+
 Error FileSystem::replace(std::string_view from, std::string_view to) {
   Result<HostPath> src = drives_.resolve(from);
   if (!src.ok()) return src.error();
   if (device_named(from) != Device::none) return Error::access_denied;
   if (!src->exists) return Error::file_not_found;
+  if (on_read_only_drive(from)) return Error::access_denied;
   Result<HostPath> dst = drives_.resolve(to);
   if (!dst.ok()) return dst.error();
-  if (device_named(to) != Device::none) return Error::access_denied;
-  if (!dst->exists) {
-    if (Error e = new_name_error(to); e != Error::none) return e;
-  }
-  if (on_read_only_drive(from) || on_read_only_drive(to)) return Error::access_denied;
-  if (dst->exists) {
-    struct stat st {};
-    if (::stat(dst->path.c_str(), &st) != 0) return error_from_errno(errno);
-    // A device, FIFO or socket renamed over would become a plain file.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
-  }
-  if (!owner_can_write(parent_of(dst->path))) return Error::access_denied;
+  if (Error refused = replace_refused(to, *dst); refused != Error::none) return refused;
   {
     int fd = ::open(src->path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return error_from_errno(errno);
@@ -276,6 +282,18 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
     ::close(dir);
   }
   return Error::none;
+}
+
+// Gives an open unnamed file the name `host`: through /proc, which needs no
+// privilege, or AT_EMPTY_PATH where /proc is missing (it needs
+// CAP_DAC_READ_SEARCH). False with errno.
+static bool link_descriptor(int fd, const std::string& host) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  const int first = errno;
+  if (::linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (first == EEXIST) errno = EEXIST;
+  return false;
 }
 
 Result<TempFile> FileSystem::create_temporary(std::string_view name) {
@@ -311,10 +329,36 @@ Error FileSystem::link_temporary(TempFile& temp) {
   }
   // Through /proc, which needs no privilege; AT_EMPTY_PATH where /proc is
   // missing (it needs CAP_DAC_READ_SEARCH).
-  const std::string self = "/proc/self/fd/" + std::to_string(temp.file.fd());
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.host_path.c_str(), AT_SYMLINK_FOLLOW) == 0) return Error::none;
-  if (::linkat(temp.file.fd(), "", AT_FDCWD, temp.host_path.c_str(), AT_EMPTY_PATH) == 0) return Error::none;
-  return error_from_errno(errno);
+  if (!link_descriptor(temp.file.fd(), temp.host_path)) return error_from_errno(errno);
+  temp.named = true;
+  return Error::none;
+}
+
+Error FileSystem::put_temporary(TempFile& temp, std::string_view to) {
+  Result<HostPath> dst = drives_.resolve(to);
+  if (!dst.ok()) return dst.error();
+  if (Error refused = replace_refused(to, *dst); refused != Error::none) return refused;
+  if (Error synced = temp.file.sync(); synced != Error::none) return synced;
+  bool placed = false;
+  if (!temp.named && !dst->exists) {
+    // Nothing to replace: the file gets its final name at once.
+    placed = link_descriptor(temp.file.fd(), dst->path);
+    if (!placed && errno != EEXIST) return error_from_errno(errno);
+  }
+  if (!placed) {
+    // Named only for the moment of the rename.
+    if (Error linked = link_temporary(temp); linked != Error::none) return linked;
+    if (::rename(temp.host_path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
+  }
+  temp.named = true;
+  temp.host_path = dst->path;
+  temp.file.close();  // flushed above: nothing is left for the close to report
+  int dir = ::open(parent_of(dst->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return Error::none;
 }
 
 Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> bytes) {

@@ -154,6 +154,12 @@ class FileSystem {
   // regular file already of that name (a left-over) is replaced; anything
   // else there, or a read-only file, is refused.
   Error link_temporary(TempFile& temp);
+  // Puts a temporary in place of `to`, refused as replace refuses. An
+  // unnamed one takes the name `to` at once where nothing has it yet, and
+  // otherwise has its own name only between a link and the rename over
+  // `to`; so a crash leaves either the old file or the whole new one, and
+  // hardly ever a temporary. The temporary's file is closed.
+  Error put_temporary(TempFile& temp, std::string_view to);
 
   // Writes a small file whole, so that a kill or a full disk never leaves
   // it short: a temporary beside the file (beside the file a symbolic link
@@ -186,6 +192,8 @@ class FileSystem {
   Faults& faults() { return faults_; }
 
  private:
+  // Why `to` (resolved as `dst`) cannot be replaced, or none.
+  Error replace_refused(std::string_view to, const HostPath& dst);
   DirListing* listing_of(const std::string& host_dir);
   bool on_read_only_drive(std::string_view path) const;
 

@@ -47,11 +47,10 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   dos::Result<dos::TempFile> temp = files.create_temporary(temporary);
   if (!temp.ok()) return CopyResult::of(temp.error());
   dos::File* target = &temp->file;
-  bool named = temp->named;
   // From here on a failure takes the temporary away again.
   auto abandon = [&](dos::Error error) {
     target->close();
-    if (named) files.remove(temporary);
+    if (temp->named) files.remove(temporary);
     return CopyResult::of(error);
   };
 
@@ -90,12 +89,9 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   if (dos::Error put = writer.finish(); put != dos::Error::none) return abandon(put);
   const int64_t elapsed = seconds_since_start();
   if (stamp) target->set_host_stamp(*stamp);
-  // Flushed, then named: the shell command sees the copy under its
-  // temporary name.
-  if (dos::Error linked = files.link_temporary(*temp); linked != dos::Error::none) return abandon(linked);
-  named = true;
-  // A network drive may report a failed write only at the close.
-  if (dos::Error closed = target->close(); closed != dos::Error::none) return abandon(closed);
+  // On the disk itself before anything else happens to it; a network drive
+  // may report a failed write only here.
+  if (dos::Error synced = target->sync(); synced != dos::Error::none) return abandon(synced);
   source->close();
 
   add_transfer(stats_, copy_slot_, clamp32(length), clamp32(elapsed));
@@ -106,12 +102,18 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   screen_.printf(1, window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
   screen_.printf(1, window::kActivity, "  characters/second ...... %lu\r", rate);
 
-  if (!run_shell_command(temporary)) {
-    // A stop ended the shell command (or came before it): a copy it has
-    // not finished with is not put in place.
-    files.remove(temporary);
-    return {.number = 0, .text = {}, .stopped = true};
+  if (std::optional<std::string> command = shell_command_for(temporary)) {
+    // The shell command sees the finished copy under its temporary name;
+    // without one the copy has a name only when it is put in place.
+    if (dos::Error linked = files.link_temporary(*temp); linked != dos::Error::none) return abandon(linked);
+    if (!run_shell_command(*command)) {
+      // A stop ended the shell command (or came before it): a copy it
+      // has not finished with is not put in place.
+      abandon(dos::Error::none);
+      return {.number = 0, .text = {}, .stopped = true};
+    }
   }
+  copy_temp_ = std::move(*temp);
   refresh_time();
   show_status_line();
   return {};

@@ -49,9 +49,12 @@ HandlerResult Service::handle_copy() {
     // one; the machine flushes the copy to disk first. A failure (the
     // destination made read-only meanwhile, the temporary gone) is
     // answered as such and the old destination stays as it was.
-    const dos::Error placed = machine_.files().replace(temporary, request_.destination_name);
+    dos::TempFile copy = std::move(*copy_temp_);
+    copy_temp_.reset();
+    const dos::Error placed = machine_.files().put_temporary(copy, request_.destination_name);
     if (placed != dos::Error::none) {
-      machine_.files().remove(temporary);
+      copy.file.close();
+      if (copy.named) machine_.files().remove(temporary);
       result = CopyResult::of(placed);
     }
   }

@@ -4,17 +4,17 @@
 
 namespace zym {
 
-bool Service::run_shell_command(const std::string& temporary) {
+std::optional<std::string> Service::shell_command_for(const std::string& temporary) {
   std::string command = request_.shell_command;
   while (!command.empty() && (command.back() == '\n' || command.back() == '\r' || command.back() == ' '))
     command.pop_back();
-  if (command.empty() || command[0] == ' ') return true;
+  if (command.empty() || command[0] == ' ') return std::nullopt;
   if (const size_t at = command.find("%s"); at != std::string::npos) {
     // The name must stay one argument: the interpreter would read these as
     // redirection or a pipe.
     if (temporary.find_first_of("<>|") != std::string::npos) {
       screen_.printf(1, window::kActivity, "  shell: the name %s holds < > or |; not run.\r", temporary.c_str());
-      return true;
+      return std::nullopt;
     }
     command.replace(at, 2, temporary);
     // Never cut: a cut command would run on another name or with other
@@ -22,9 +22,13 @@ bool Service::run_shell_command(const std::string& temporary) {
     if (command.size() > kCommandLineLength) {
       screen_.printf(1, window::kActivity, "  shell: command line of %zu characters, longer than %zu; not run.\r",
                      command.size(), kCommandLineLength);
-      return true;
+      return std::nullopt;
     }
   }
+  return command;
+}
+
+bool Service::run_shell_command(const std::string& command) {
   // A stop that came during the copy would end the command at once.
   if (stop_requested()) return false;
   screen_.printf(1, window::kActivity, "  shell: %s\r", command.c_str());

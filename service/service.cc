@@ -38,7 +38,8 @@ Service::Service(dos::Machine& machine, Screen& screen)
   });
 }
 
-int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args) {
+int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args,
+                const std::function<void(Service&)>& adjust) {
   console.write(format(kBannerFormat, kVersion));
   auto usage = [&console] {
     for (const char* line : kUsageLines) console.write(line);
@@ -54,6 +55,7 @@ int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::
   }
   Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   Service service(machine, screen);
+  if (adjust) adjust(service);
   try {
     return service.run(args);
   } catch (const dos::ProgramExit& exit) {

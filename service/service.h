@@ -173,8 +173,11 @@ class Service {
   // temporary's name taken, a destination that is a directory or read-only.
   CopyResult check_destination(const std::string& origin, const std::string& temporary,
                                const std::string& destination);
+  // The request's shell command for the copy `temporary`, or nothing when
+  // none is to run (none given, or refused with a message).
+  std::optional<std::string> shell_command_for(const std::string& temporary);
   // False when a stop signal ended the command or came before it.
-  bool run_shell_command(const std::string& temporary);
+  bool run_shell_command(const std::string& command);
 
   // Statistics.
   void show_stats_table();
@@ -194,6 +197,7 @@ class Service {
   uint16_t copy_buffer_size_ = kCopyBufferSize;
   std::span<uint8_t> copy_buffer_;
   int copy_slot_ = OTHER_SLOT;  // statistics slot of the current copy
+  std::optional<dos::TempFile> copy_temp_;  // a finished copy until it is put in place
   std::string request_pattern_;
   std::array<char, 2> line_id_{' ', ' '};
   std::string date_text_ = "01/01/80";
@@ -217,6 +221,8 @@ class Service {
 };
 
 // The program: banner, usage, then the service. Returns the exit code.
-int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args);
+// `adjust`, when given, sets the service up before it runs (tests).
+int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args,
+                const std::function<void(Service&)>& adjust = {});
 
 }  // namespace zym

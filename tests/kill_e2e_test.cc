@@ -123,7 +123,12 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
       if (test::exists(base + ".RSP")) EXPECT_EQ(test::read_file(base + ".RSP"), "ZYMLAN: Copy successful.");
       EXPECT_TRUE(test::exists(base + ".ACK") || !test::exists(base + ".RSP"));
       EXPECT_TRUE(whole(destination));
-      EXPECT_EQ(temporaries(), std::vector<std::string>{});
+      for (const std::string& name : temporaries()) {
+        // Only a kill in the instant between naming a whole copy and
+        // renaming it over the old destination leaves one, and whole.
+        EXPECT_TRUE(origins.count(fingerprint(test::read_file(dir / ("OUT/" + name))))) << name << " is cut";
+        std::remove((dir / ("OUT/" + name)).c_str());
+      }
       const bool taken = !test::exists(base + ".REQ");
       ASSERT_TRUE(start());  // the killed one's lock is gone
       if (taken) {

@@ -19,12 +19,12 @@ namespace dos {
 
 class AlignedWriter {
  public:
-  // 255 pages (1,044,480 bytes, sixteen copy blocks of 65,280): a multiple
-  // of the page size but of no larger power of two. Writes of exactly
-  // 1 MiB at 1 MiB boundaries let the page cache take large folios, which
-  // on a busy host cost two to four times as much to fill (measured with
-  // bench/copy_vs_dd.sh and dd; 64 KiB writes cost about what these do).
-  static constexpr size_t kWriteSize = 255 * 4096;
+  // 64 KiB, a multiple of every page size in use. Larger pieces let the
+  // page cache take large folios, which on a busy host often cost two to
+  // four times as much to fill (measured with bench/copy_vs_dd.sh: dd
+  // bs=64K against bs=1M); a 64 KiB write costs what a whole page write
+  // should.
+  static constexpr size_t kWriteSize = size_t{64} * 1024;
   static constexpr size_t kPageAlignment = 4096;
 
   // `file` is written from where it stands, which should be offset 0.

@@ -120,7 +120,9 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
       ASSERT_TRUE(service->wait(20s).has_value());
       ++kills;
       // Acknowledged before the kill: its answer whole, or none.
-      if (test::exists(base + ".RSP")) EXPECT_EQ(test::read_file(base + ".RSP"), "ZYMLAN: Copy successful.");
+      if (test::exists(base + ".RSP")) {
+        EXPECT_EQ(test::read_file(base + ".RSP"), "ZYMLAN: Copy successful.");
+      }
       EXPECT_TRUE(test::exists(base + ".ACK") || !test::exists(base + ".RSP"));
       EXPECT_TRUE(whole(destination));
       for (const std::string& name : temporaries()) {

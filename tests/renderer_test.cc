@@ -296,6 +296,34 @@ TEST(RendererTest, CursorShapeBellAndTheLastFrame) {
   EXPECT_EQ(model.faults, 0);
 }
 
+// Whatever the terminal shows next (the shell's prompt) starts below the
+// drawn screen, also when the program ended with its cursor inside a window
+// (an EXIT request leaves it there), so no frame line is written over.
+TEST(RendererTest, TheLastFrameLeavesTheNextLineBelowEverythingDrawn) {
+  struct Case {
+    const char* name;
+    uint8_t cursor_row;
+    uint8_t cursor_column;
+  };
+  for (const Case& c : {Case{"cursor on the bottom frame", 23, 0}, Case{"cursor inside the window", 21, 2},
+                        Case{"cursor on the heading row", 0, 1}}) {
+    Sink sink;
+    Renderer renderer = sink.renderer("xterm-256color", {80, 25});
+    Display display;
+    display.text(0, 7, "\xD5\xCD", 0x0E);
+    display.text(0, 23, "\xD4\xCD", 0x0E);
+    display.cursor = {c.cursor_column, c.cursor_row, true};
+    TerminalModel model(80, 25);
+    renderer.finish(display.frame());
+    model.feed(sink.take());
+    model.feed("C:\\>");
+    EXPECT_EQ(model.row, 24) << c.name;
+    EXPECT_EQ(model.at(0, 23).glyph, 0x2558u) << c.name;
+    EXPECT_EQ(model.at(1, 23).glyph, 0x2550u) << c.name;
+    EXPECT_EQ(model.faults, 0) << c.name;
+  }
+}
+
 // The machine shows its frame whenever the program waits.
 TEST(RendererTest, TheMachinePresentsWhileWaitingAndRestoresAtTheEnd) {
   int master = -1;

@@ -17,6 +17,20 @@ constexpr uint8_t kBrightBit = 0x08;
 // foreground on black is underlined, black on black shows nothing.
 bool invisible_on_mono(uint8_t attribute) { return (attribute & 0x77) == 0; }
 
+// The lowest of the first `rows` rows that shows anything: a character
+// other than a blank, or a coloured background; -1 when all are blank.
+int last_drawn_row(const Frame& frame, int rows) {
+  for (int row = rows - 1; row >= 0; --row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const size_t at = (static_cast<size_t>(row) * kTextColumns + column) * 2;
+      if (at + 1 >= frame.cells.size()) continue;
+      const uint8_t character = frame.cells[at];
+      if ((character != ' ' && character != 0) || (frame.cells[at + 1] & 0x70) != 0) return row;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 Renderer::Renderer(TerminalCaps caps, Write write, TerminalSize size)
@@ -114,7 +128,10 @@ void Renderer::finish(const Frame& frame) {
   out_ += caps_.sgr0;
   attribute_.reset();
   const int rows = std::min(frame.rows, size_.rows);
-  if (rows > 0) move_to(0, std::min<int>(frame.cursor.row, rows - 1));
+  // What follows on the terminal (the shell's prompt) goes below the
+  // cursor and below everything drawn: a program that ends with its cursor
+  // inside a window must not have its frame overwritten.
+  if (rows > 0) move_to(0, std::max(std::min<int>(frame.cursor.row, rows - 1), last_drawn_row(frame, rows)));
   out_ += "\r\n";
   at_.reset();
   out_ += caps_.cnorm;

@@ -38,7 +38,8 @@ class Renderer {
   // everything that fits.
   void resize(TerminalSize size);
   // The last frame, then the cursor at the start of the row below the
-  // frame's cursor, normal colours and the normal cursor.
+  // frame's cursor or below the last row drawn, whichever is lower, normal
+  // colours and the normal cursor.
   void finish(const Frame& frame);
   // Normal colours and cursor, then a new line: for an exit that cannot
   // show a last frame.

@@ -26,13 +26,14 @@ constexpr int64_t kFuseMagic = 0x65735546;
 constexpr const char* kNetworkFuse[] = {"fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.curlftpfs",
                                         "fuse.gcsfuse", "fuse.davfs", "fuse.glusterfs", "fuse.ceph"};
 
-// The file system type that /proc/self/mountinfo gives the mount of device
-// `dev` (fields: id parent major:minor root point options ... - type ...).
-std::string mount_type(dev_t dev) {
-  std::ifstream info("/proc/self/mountinfo");
-  const std::string wanted = std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+}  // namespace
+
+std::string mount_type(std::string_view mountinfo, unsigned major_number, unsigned minor_number) {
+  // Fields: id parent major:minor root point options [optional...] - type source ...
+  const std::string wanted = std::to_string(major_number) + ":" + std::to_string(minor_number);
+  std::istringstream lines{std::string(mountinfo)};
   std::string line;
-  while (std::getline(info, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string id, parent, numbers;
     fields >> id >> parent >> numbers;
@@ -47,7 +48,12 @@ std::string mount_type(dev_t dev) {
   return {};
 }
 
-}  // namespace
+bool is_network_fuse(std::string_view type) {
+  for (const char* name : kNetworkFuse) {
+    if (type == name) return true;
+  }
+  return false;
+}
 
 bool is_remote_file(int fd) {
   struct statfs fs {};
@@ -59,11 +65,10 @@ bool is_remote_file(int fd) {
   if (magic != kFuseMagic) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
-  const std::string type = mount_type(st.st_dev);
-  for (const char* name : kNetworkFuse) {
-    if (type == name) return true;
-  }
-  return false;
+  std::ifstream info("/proc/self/mountinfo");
+  std::ostringstream text;
+  text << info.rdbuf();
+  return is_network_fuse(mount_type(text.str(), major(st.st_dev), minor(st.st_dev)));
 }
 
 }  // namespace dos

@@ -26,6 +26,8 @@ constexpr uint8_t kVideoBuffer = 0xFE;  // a multitasker's
 
 constexpr uint8_t kHiddenCursorStart = 0x20;
 constexpr int64_t kFrameSpacingMs = 50;
+// How many due checks go by between two readings of the clock.
+constexpr int kCallsPerClockRead = 64;
 constexpr int kMaxRowsByte = 255;
 
 constexpr uint8_t kBell = 0x07;
@@ -239,6 +241,11 @@ void Video::present() {
 
 void Video::present_if_due() {
   if (!displaying_) return;
+  // A COPY's progress line alone makes about a hundred calls a block, and
+  // reading the clock on each cost more than the calls themselves; the
+  // waits present at once, so a frame is never held back for long.
+  if (++calls_since_clock_ < kCallsPerClockRead) return;
+  calls_since_clock_ = 0;
   if (now_ms_() - last_frame_ms_ >= kFrameSpacingMs) present();
 }
 

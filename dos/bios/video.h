@@ -73,7 +73,8 @@ class Video {
   bool displaying() const { return displaying_; }
   // Sends what changed since the last frame (nothing when not displaying).
   void present();
-  // The same, unless a frame went out within the last 50 ms.
+  // The same, unless a frame went out within the last 50 ms; the clock is
+  // looked at on every 64th call only.
   void present_if_due();
 
  private:
@@ -96,6 +97,7 @@ class Video {
   struct sigaction previous_winch_ {};
   bool bell_ = false;
   int64_t last_frame_ms_ = 0;
+  int calls_since_clock_ = 0;
 };
 
 }  // namespace dos::bios

@@ -31,7 +31,37 @@ std::optional<std::string> extensionless(const Drives& drives, std::string_view 
   return host->path;
 }
 
+bool usable(const std::string& host, bool executable) {
+  return is_regular(host) && (!executable || ::access(host.c_str(), X_OK) == 0);
+}
+
+std::string joined(const std::string& host_dir, std::string_view name) {
+  return (host_dir == "/" ? "" : host_dir) + "/" + std::string(name);
+}
+
 }  // namespace
+
+std::optional<std::string> exact_program_file(const std::string& host_dir, std::string_view name, bool executable) {
+  std::string lower(name);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  if (std::string host = joined(host_dir, lower); usable(host, executable)) return host;
+  if (lower == name) return std::nullopt;
+  if (std::string host = joined(host_dir, name); usable(host, executable)) return host;
+  return std::nullopt;
+}
+
+std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable) {
+  const size_t cut = program.find_last_of("\\/:");
+  const std::string_view name = cut == std::string_view::npos ? program : program.substr(cut + 1);
+  if (name.empty()) return std::nullopt;
+  std::string_view directory = cut == std::string_view::npos ? std::string_view() : program.substr(0, cut + 1);
+  // "C:" alone is the drive's current directory, as "" is the current one.
+  std::string where(directory.empty() ? std::string_view(".") : directory);
+  if (where.size() == 2 && where[1] == ':') where += '.';
+  Result<HostPath> dir = drives.resolve(where);
+  if (!dir.ok() || !dir->exists) return std::nullopt;
+  return exact_program_file(dir->path, name, executable);
+}
 
 Result<std::string> program_host_file(const Drives& drives, std::string_view program) {
   Result<HostPath> host = drives.resolve(program);

@@ -2,6 +2,7 @@
 // own program search use the same rule, so what one finds the other runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ namespace dos {
 // UNZIP.EXE and UNZIP.COM). Fails with file_not_found when neither exists,
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
+
+// The host file of a program name in a host directory when it is there
+// spelt exactly: in lower case, as host programs are named, else as given;
+// a regular file, and executable when `executable` asks for it. Program
+// searches try every candidate this way before they read a directory to
+// match names without regard to case.
+std::optional<std::string> exact_program_file(const std::string& host_dir, std::string_view name, bool executable);
+// The same for a DOS path: its directory is looked up as usual.
+std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable);
 
 // True when the DOS name has no file of its own and stands for an
 // extensionless executable host file by the rule above.

@@ -41,6 +41,17 @@ int try_extensions(dos::Machine& machine, std::string& path) {
       {{".COM", program_kind::program}, {".EXE", program_kind::program}, {".BAT", program_kind::batch}}};
   if (path.size() + 4 > kPathLimit) return program_kind::not_found;
   const size_t end = path.size();
+  // The exact host spellings of every candidate first: a hit needs no read
+  // of the directory.
+  for (const Candidate& c : kCandidates) {
+    path += c.extension;
+    if (dos::exact_program_file(machine.drives(), path, false)) return c.kind;
+    path.resize(end);
+  }
+  if (dos::exact_program_file(machine.drives(), path, true)) {
+    path += kExtensionlessAs;
+    return program_kind::program;
+  }
   for (const Candidate& c : kCandidates) {
     path += c.extension;
     if (file_exists(machine, path)) return c.kind;

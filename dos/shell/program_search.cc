@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "dos/machine.h"
+#include "dos/program_file.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/names.h"
 
@@ -51,18 +52,6 @@ bool is_regular(const std::string& host) {
 
 bool is_executable(const std::string& host) { return is_regular(host) && ::access(host.c_str(), X_OK) == 0; }
 
-// The name as the host spells it when it is there exactly: in lower case,
-// as host programs are named, else as given.
-std::optional<std::string> exact_file(const std::string& host_dir, std::string_view name,
-                                      bool (*usable)(const std::string&)) {
-  std::string lower(name);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  if (std::string host = join(host_dir, lower); usable(host)) return host;
-  if (lower == name) return std::nullopt;
-  if (std::string host = join(host_dir, name); usable(host)) return host;
-  return std::nullopt;
-}
-
 // The program in one directory: `base` is the name without extension and
 // `extensions` the ones to try, in order, spelt as typed. The exact host
 // names of every candidate are tried first; only when none is there is the
@@ -85,7 +74,7 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
 std::optional<FoundProgram> search_directory(const std::string& host_dir, std::string_view base,
                                              const std::vector<std::string>& extensions) {
   auto exact = [&](std::string_view name, bool (*usable)(const std::string&)) {
-    return exact_file(host_dir, name, usable);
+    return exact_program_file(host_dir, name, usable == is_executable);
   };
   if (std::optional<FoundProgram> found = first_candidate(base, extensions, exact)) return found;
   const Listing listing(host_dir);

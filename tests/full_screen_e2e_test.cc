@@ -168,6 +168,17 @@ TEST(FullScreenE2eTest, ShellCommandOutputStaysInsideWindowZero) {
     EXPECT_EQ(rows[static_cast<size_t>(c.activity_bottom)], kBottomLeft + repeat(kHorizontal, 78) + kBottomRight);
     const std::string shown = t.pane().capture();
     EXPECT_NE(shown.find("\n" + kVertical + " child says W:\\OUT\\DEST.$$2 and www"), std::string::npos) << shown;
+
+    // A child's escape sequences are characters in the window, never
+    // commands to the terminal: no clearing, no cursor moved out.
+    ASSERT_TRUE(t.copy("ECHO \x1b[2J\x1b[1;1Hgotcha"));
+    ASSERT_TRUE(t.pane().wait_for("[F1=stats; F3=exit] [files: 2"));
+    const std::vector<std::string> after = t.rows();
+    EXPECT_EQ(after[0].substr(67, 12), "ZYMLAN v1.00");
+    EXPECT_EQ(after[1].rfind(kTopLeft + kHorizontal + " Recent History ", 0), 0u) << after[1];
+    expect_inside_frame(after, c.activity_top + 1, c.activity_bottom - 1);
+    const std::string escaped = t.pane().capture();
+    EXPECT_NE(escaped.find(kVertical + " \u2190[2J\u2190[1;1Hgotcha"), std::string::npos) << escaped;
     EXPECT_TRUE(t.stop_with_exit_code_0());
   }
 }

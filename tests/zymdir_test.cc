@@ -117,6 +117,24 @@ TEST_F(ZymdirTest, BareDriveFailsAsBaseButGetsItsLineDirectories) {
   EXPECT_EQ(test::list_dir(dir_ / "r"), numbered(5));
 }
 
+// A sysop on the host may name the base by its host path; the directories
+// and the option text use its DOS name, the one the board's menus need.
+TEST_F(ZymdirTest, HostPathIsTakenInItsDosForm) {
+  struct Case {
+    std::string host;
+    std::string dos;
+    std::string made;
+  };
+  for (const Case& c : {Case{dir_ / "f/stage", "F:\\STAGE", "f/STAGE"}, Case{dir_ / "c/zym/", "C:\\ZYM", "c/ZYM"},
+                        Case{dir_ / "r", "R:", "r"}}) {
+    test::RunResult r = zymdir({c.host, "2"});
+    EXPECT_EQ(r.out.substr(r.out.find("\nYour")), option_text(c.dos)) << c.host;
+    EXPECT_NE(r.out.find(mkdir_line(c.dos + "\\2", kOk)), std::string::npos) << c.host << "\n" << r.out;
+    EXPECT_EQ(r.exit_code, 0) << c.host;
+    EXPECT_EQ(test::list_dir(dir_ / c.made), numbered(2)) << c.host;
+  }
+}
+
 TEST_F(ZymdirTest, DriveSettingThatMapsNothingIsNamedOnStandardError) {
   test::RunOptions options;
   options.argv = {ZYMDIR_BIN, "c:\\zym", "1"};

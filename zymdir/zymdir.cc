@@ -1,5 +1,11 @@
 #include "zymdir/zymdir.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/drives.h"
+
 #include "zymdir/arguments.h"
 #include "zymdir/printer.h"
 #include "zymdir/staging.h"
@@ -9,7 +15,13 @@ namespace zymdir {
 
 int run(dos::Machine& machine, std::span<const std::string> args, std::FILE* out) {
   Printer printer(out);
-  const Arguments arguments = parse_arguments(args);
+  // A host path (/srv/bbs/stage) is taken in its DOS form (F:\STAGE with
+  // DOS_DRIVE_F=/srv/bbs): that is the name the board's menus need.
+  std::vector<std::string> given(args.begin(), args.end());
+  if (!given.empty()) {
+    if (std::optional<dos::DosPath> dos_path = machine.drives().to_dos(given[0])) given[0] = dos_path->text();
+  }
+  const Arguments arguments = parse_arguments(given);
   switch (arguments.check) {
     case ArgumentCheck::usage:
       print_usage(printer);

@@ -62,9 +62,36 @@ bool next_swap_file_name(std::string& path) {
   return true;
 }
 
+const char* launch_failure_text(uint16_t result, bool swap_reached) {
+  if (swap_reached) {
+    const bool swap_out_failed =
+        result == swap_result::extra_block_vanished || result == swap_result::store_write_failed;
+    return swap_out_failed ? "the memory could not be swapped out" : nullptr;
+  }
+  switch (result) {
+    case launch_result::no_store:
+      return "no swap store could be set up";
+    case launch_result::code_inside_resident_area:
+      return "the swapping code lies inside the resident area";
+    case launch_result::not_found:
+      return "no program file of that name (internal commands run only with swapping off)";
+    case launch_result::no_interpreter:
+      return "no command interpreter";
+    case launch_result::no_memory_for_tail:
+      return "no memory for the command line";
+    case launch_result::tail_too_long:
+      return "command line over 126 characters for the swapping launcher";
+    case launch_result::no_memory_for_environment:
+      return "no memory for the environment";
+    default:
+      return "the program's path cannot be examined";
+  }
+}
+
 uint16_t launch_swapped(dos::Machine& machine, LauncherState& state, const ResidentCode& code,
                         std::string_view program_word, std::string_view arguments, uint16_t method_word,
                         const std::vector<std::string>& environment, SwapPlacement placement) {
+  state.swap_reached = false;
   // 1 to 4: the program and the interpreter.
   std::string program_path(program_word.substr(0, text_limit(kProgramPathSize)));
   find_interpreter(machine, state);
@@ -129,6 +156,7 @@ uint16_t launch_swapped(dos::Machine& machine, LauncherState& state, const Resid
 
   // 10 and 11 (the buffers go with their owners).
   const dos::FarPtr block{environment_block ? environment_block->segment() : uint16_t{0}, 0};
+  state.swap_reached = true;
   return swap_and_exec(session, code, method, program_path, tail, static_cast<uint16_t>(length), block);
 }
 

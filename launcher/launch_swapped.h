@@ -26,6 +26,11 @@ constexpr uint16_t tail_too_long = 0x020A;
 constexpr uint16_t no_memory_for_environment = 0x0400;
 }  // namespace launch_result
 
+// Why a launch ran nothing, for the sysop, or null when the child ran.
+// `swap_reached` is LauncherState's after the launch: from there on a
+// result word may be the child's own (0101h is also a Ctrl-C end).
+const char* launch_failure_text(uint16_t result, bool swap_reached);
+
 // The first name tried for the swap file on DOS before 3.0.
 constexpr std::string_view kSwapFileTemplate = "$$AAAAAA.AAA";
 

@@ -41,6 +41,10 @@ struct LauncherState {
   PathParts path_parts;
   // Set by the critical-error handler while a path is examined.
   uint16_t critical_error_seen = 0;
+  // Whether the last swapped launch got as far as swapping out: before
+  // that its result word names why nothing ran, after it the word may be
+  // the child's own.
+  bool swap_reached = false;
 };
 
 }  // namespace launcher

@@ -30,9 +30,10 @@ Service::Service(dos::Machine& machine, Screen& screen)
   launcher_.set_swapped_launcher([this](std::string_view program, std::string_view arguments, uint16_t method,
                                         const std::vector<std::string>& environment) {
     const uint16_t result = launcher_.launch_swapped(program, arguments, method, environment);
-    if (result == launcher::launch_result::tail_too_long) {
-      screen_.printf(1, window::kActivity,
-                     "\r  Command line over 126 characters for the swapping launcher; not run.\r");
+    // Its callers look at no result, so a launch that ran nothing is told here.
+    if (const char* why = launcher::launch_failure_text(result, launcher_.state().swap_reached)) {
+      screen_.printf(1, window::kActivity, "\r  %.*s not run: %s.\r", static_cast<int>(program.size()), program.data(),
+                     why);
     }
     return result;
   });

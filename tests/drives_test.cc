@@ -101,7 +101,9 @@ TEST(DriveSettingsTest, HostRootGetsADriveOfItsOwnWhenCIsMapped) {
     dos::Drives drives(c.env, "/", "");
     std::optional<dos::DosPath> bin = drives.to_dos("/usr/bin");
     ASSERT_EQ(bin.has_value(), c.host_drive != 0) << c.env.size();
-    if (bin) EXPECT_EQ(bin->text(), std::string(1, c.host_drive) + ":\\usr\\bin");
+    if (bin) {
+      EXPECT_EQ(bin->text(), std::string(1, c.host_drive) + ":\\usr\\bin");
+    }
     EXPECT_TRUE(drives.bad_settings().empty());
   }
 }

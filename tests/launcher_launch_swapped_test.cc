@@ -91,6 +91,9 @@ TEST_F(LaunchSwappedTest, TheInterpreterRunsTheFoundProgramWithSlashC) {
     SCOPED_TRACE(c.program + " " + c.arguments.substr(0, 20));
     EXPECT_EQ(launch(c.program, c.arguments, c.method), c.result);
     EXPECT_EQ(ran(), c.ran);
+    // A launch that ran nothing has a reason for the sysop; a child's own
+    // result word has none, whatever its value.
+    EXPECT_EQ(launcher::launch_failure_text(c.result, m_.state().swap_reached) != nullptr, c.ran == "(nothing)");
   }
   // The heap buffers of every launch were given back.
   const uint16_t free_after = m_.machine().arena().blocks.largest_free_paragraphs();

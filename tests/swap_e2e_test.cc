@@ -114,4 +114,24 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
   EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
 }
 
+TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
+  // An internal command is no program file: the swapping launcher runs
+  // nothing, and the sysop is told why instead of seeing no output at all.
+  test::write_file(dir_ / "Zymlan.Cfg", "swap 7\r\n");
+  test::RunOptions o;
+  o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
+  o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
+  o.cwd = dir_.path();
+  test::Child service(o, dir_ / "out", dir_ / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+  test::write_file(req_ + "/LAN05.TMP", "DOS VER\r\n\r\nversion\r\n");
+  std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+  EXPECT_TRUE(test::eventually([&] {
+    return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
+  })) << test::read_file(dir_ / "out");
+  service.send(SIGTERM);
+  const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+  EXPECT_TRUE(end && end->exit_code == 0);
+}
+
 }  // namespace

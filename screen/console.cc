@@ -4,20 +4,27 @@
 
 #include <cerrno>
 
+#include "dos/cp437.h"
+
 namespace zym {
 
 void Console::write(std::string_view text) {
   if (text.empty()) return;
   shown_clock_.clear();
-  if (is_terminal()) {
-    put(text);
-    return;
-  }
-  // Not a terminal: carriage returns go; the line feeds after them stay.
+  // Messages carry DOS text (a request's note, a file name from the board):
+  // the upper half of code page 437 goes out as the UTF-8 of its glyphs, as
+  // the full screen shows them. Not a terminal: carriage returns go; the
+  // line feeds after them stay.
+  const bool terminal = is_terminal();
   std::string lines;
   lines.reserve(text.size());
   for (char c : text) {
-    if (c != '\r') lines += c;
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x80) {
+      dos::append_utf8(dos::cp437_glyph(byte), lines);
+    } else if (terminal || c != '\r') {
+      lines += c;
+    }
   }
   if (!lines.empty()) put(lines);
 }

@@ -7,7 +7,8 @@
 namespace zym {
 
 // The service writes its lines with CR LF breaks and rewrites a line by
-// going back to its start with a carriage return. That is right on a
+// going back to its start with a carriage return; its text is code page
+// 437, sent on as UTF-8. That is right on a
 // terminal; a journal or a file gets each line ended by a line feed alone,
 // and no clock.
 class Console {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/machine.h"
+#include "screen/console.h"
 
 namespace {
 
@@ -98,6 +99,21 @@ TEST_F(PipeScreenTest, LinesEndInLineFeedsAndTheClockIsLeftOut) {
   screen.printf(1, 0, "\r09:05:08 [F1=stats; F3=exit]");
   screen.printf(1, 0, "\ra\nb\r");
   EXPECT_EQ(console.text(), "\n\nWaiting for files: R:\\Lan*.Req\n09:05:08 [F1=stats; F3=exit]\na\nb\n");
+}
+
+// A request's note and the board's names are code page 437: a terminal and
+// a journal both take UTF-8, so the upper half goes out as its glyphs.
+TEST(ConsoleTest, CodePage437TextGoesOutAsUtf8) {
+  struct Case {
+    bool terminal;
+    std::string shown;
+  };
+  for (const Case& c : {Case{true, "-- Caf\xC3\xA9 \xC2\xA3" "5 \xE2\x96\x91\xE2\x95\x90\r\n"},
+                        Case{false, "-- Caf\xC3\xA9 \xC2\xA3" "5 \xE2\x96\x91\xE2\x95\x90\n"}}) {
+    zym::StringConsole console(c.terminal);
+    console.write("-- Caf\x82 \x9C" "5 \xB0\xCD\r\n");
+    EXPECT_EQ(console.text(), c.shown) << (c.terminal ? "terminal" : "journal");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dos/shell/output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,17 +8,54 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/cp437.h"
 #include "dos/devices.h"
 #include "dos/drives.h"
 
 namespace dos::shell {
 
-void write_bytes(int fd, std::string_view bytes) {
+namespace {
+
+enum class Reader { dos_program, terminal, host_program };
+
+Reader reader_of(int fd) {
+  if (::isatty(fd) == 1) return Reader::terminal;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return Reader::host_program;
+  return Reader::dos_program;
+}
+
+std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (byte >= 0x80) {
+      append_utf8(cp437_glyph(byte), out);
+    } else if (keep_carriage_returns || byte != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n') {
+      out += bytes[i];
+    }
+  }
+  return out;
+}
+
+void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // a full disk or a closed reader: the output is lost, as in DOS
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+void write_bytes(int fd, std::string_view bytes) {
+  const Reader reader = reader_of(fd);
+  if (reader == Reader::dos_program) {
+    write_all(fd, bytes);
+  } else {
+    write_all(fd, host_text(bytes, reader == Reader::terminal));
   }
 }
 

@@ -10,7 +10,10 @@ namespace dos::shell {
 
 // Writes `text` to the descriptor with each LF written as CR LF.
 void write_text(int fd, std::string_view text);
-// Writes bytes as they are.
+// Writes DOS bytes: as they are into a file or device, which a DOS program
+// reads; as the host's text to a terminal, pipe or socket (a console, a
+// journal, the machine's child console), where code page 437 goes out as
+// UTF-8 and, but on a terminal, CR LF as LF.
 void write_bytes(int fd, std::string_view bytes);
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string format_text(const char* format, ...);

@@ -26,7 +26,15 @@ void Console::write(std::string_view text) {
       lines += c;
     }
   }
-  if (!lines.empty()) put(lines);
+  if (lines.empty()) return;
+  put(lines);
+  line_open_ = lines.back() != '\n';
+}
+
+void Console::end_line() {
+  if (!is_terminal() || !line_open_) return;
+  put("\r\n");
+  line_open_ = false;
 }
 
 void Console::show_clock(std::string_view time_text) {
@@ -38,9 +46,12 @@ void Console::show_clock(std::string_view time_text) {
   text += '\r';
   put(text);
   shown_clock_ = time_text;
+  line_open_ = true;
 }
 
 StdoutConsole::StdoutConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+
+StdoutConsole::~StdoutConsole() { end_line(); }
 
 void StdoutConsole::put(std::string_view text) {
   // A failed write to standard output is ignored: the service goes on.

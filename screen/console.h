@@ -18,6 +18,10 @@ class Console {
   // The idle clock, "\r<time>\r" on a terminal, written only when it would
   // change what the terminal shows.
   void show_clock(std::string_view time_text);
+  // On a terminal, ends a line that the last text left open (the status
+  // line under the clock), so that what the shell writes next starts below
+  // it: DOS's prompt begins with CR LF, a host shell's does not.
+  void end_line();
   // True when the output is a terminal whose cursor can be moved back.
   virtual bool is_terminal() const = 0;
 
@@ -26,12 +30,16 @@ class Console {
 
  private:
   std::string shown_clock_;  // empty when other text came after the clock
+  bool line_open_ = false;   // the last text did not end its line
 };
 
 // Standard output, written through at once (nothing is held back).
 class StdoutConsole : public Console {
  public:
   StdoutConsole();
+  ~StdoutConsole() override;
+  StdoutConsole(const StdoutConsole&) = delete;
+  StdoutConsole& operator=(const StdoutConsole&) = delete;
   bool is_terminal() const override { return terminal_; }
 
  protected:

@@ -116,4 +116,23 @@ TEST(ConsoleTest, CodePage437TextGoesOutAsUtf8) {
   }
 }
 
+// At the end of a console run on a terminal the line the clock left open
+// is ended, so the shell's prompt does not write over the status line.
+TEST(ConsoleTest, EndLineClosesOnlyAnOpenLineOnATerminal) {
+  struct Case {
+    bool terminal;
+    bool clock_last;
+    std::string added;
+  };
+  for (const Case& c : {Case{true, true, "\r\n"}, Case{true, false, ""}, Case{false, true, ""}}) {
+    zym::StringConsole console(c.terminal);
+    console.write("01:49:16 [F1=stats; F3=exit]\r\n");
+    if (c.clock_last) console.show_clock("01:49:18");
+    const std::string before = console.text();
+    console.end_line();
+    console.end_line();  // once is enough
+    EXPECT_EQ(console.text(), before + c.added) << c.terminal << c.clock_last;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
@@ -55,6 +56,25 @@ class SwapE2eTest : public ::testing::Test {
     return out;
   }
 
+  // The service at /T0 in console mode with `config` as its Zymlan.Cfg,
+  // once it waits for files; null when it never gets there.
+  std::unique_ptr<test::Child> start(const std::string& config) {
+    test::write_file(dir_ / "Zymlan.Cfg", config + "\r\n");
+    test::RunOptions o;
+    o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
+    o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
+    o.cwd = dir_.path();
+    auto service = std::make_unique<test::Child>(o, dir_ / "out", dir_ / "err");
+    if (!test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }))
+      return nullptr;
+    return service;
+  }
+  // Line 05's request, put in place whole.
+  void request(const std::string& text) {
+    test::write_file(req_ + "/LAN05.TMP", text);
+    std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+  }
+
   test::ScratchDir dir_;
   const std::string req_ = dir_ / "req";
   const std::string dl_ = dir_ / "DL";
@@ -99,17 +119,11 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
 
   // 0x8000: the child runs in place of the service, which ends with the
   // child's exit code.
-  test::write_file(dir_ / "Zymlan.Cfg", "swap 0x8000\r\n");
   test::write_file(dl_ + "/FAIL.BAT", "@echo off\r\nrem\r\n");
-  test::RunOptions o;
-  o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
-  o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
-  o.cwd = dir_.path();
-  test::Child service(o, dir_ / "out", dir_ / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
-  test::write_file(req_ + "/LAN05.TMP", "DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
-  std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
-  const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+  std::unique_ptr<test::Child> service = start("swap 0x8000");
+  ASSERT_TRUE(service);
+  request("DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
+  const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
 }
@@ -117,20 +131,14 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
 TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
   // An internal command is no program file: the swapping launcher runs
   // nothing, and the sysop is told why instead of seeing no output at all.
-  test::write_file(dir_ / "Zymlan.Cfg", "swap 7\r\n");
-  test::RunOptions o;
-  o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
-  o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
-  o.cwd = dir_.path();
-  test::Child service(o, dir_ / "out", dir_ / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
-  test::write_file(req_ + "/LAN05.TMP", "DOS VER\r\n\r\nversion\r\n");
-  std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+  std::unique_ptr<test::Child> service = start("swap 7");
+  ASSERT_TRUE(service);
+  request("DOS VER\r\n\r\nversion\r\n");
   EXPECT_TRUE(test::eventually([&] {
     return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
   })) << test::read_file(dir_ / "out");
-  service.send(SIGTERM);
-  const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+  service->send(SIGTERM);
+  const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   EXPECT_TRUE(end && end->exit_code == 0);
 }
 

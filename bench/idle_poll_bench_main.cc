@@ -31,7 +31,7 @@ double cpu_seconds() {
 
 // A console that keeps nothing: the clock of a terminal, written only when
 // its text changes.
-class NullConsole : public zym::Console {
+class NullConsole : public zymlan::screen::Console {
  public:
   bool is_terminal() const override { return true; }
 
@@ -63,8 +63,8 @@ Figures measure(const std::string& base, int files, int polls) {
   options.host_cwd = base;
   dos::Machine machine(std::move(options));
   NullConsole console;
-  zym::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
-  zym::Service service(machine, screen);
+  zymlan::screen::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
+  zymlan::Service service(machine, screen);
   if (!service.start({"R:\\", "/V", "/T0"})) std::exit(1);
   // The service's start changed the directory too (its lock file).
   ::sleep(dos::DirListing::kQuietSeconds + 1);

@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
   dos::MachineOptions options = dos::Machine::host_options();
   options.raw_terminal = false;
   options.keyboard = {dos::bios::KeyboardOptions::Source::none, -1, false, 50};
-  options.arena.program_paragraphs = static_cast<uint16_t>(kib * 64 + launcher::kResidentParagraphs);
+  options.arena.program_paragraphs = static_cast<uint16_t>(kib * 64 + zymlan::launcher::kResidentParagraphs);
   dos::Machine machine(std::move(options));
-  launcher::Launcher launcher(machine, {});
+  zymlan::launcher::Launcher launcher(machine, {});
 
   struct Way {
     const char* name;

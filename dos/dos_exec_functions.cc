@@ -54,7 +54,7 @@ class ChildProcess {
 
   Error create(const std::string& path, const std::string& tail, const EnvironmentContents& environment) {
     Arena& arena = machine_.arena();
-    MemoryManager& blocks = arena.blocks;
+    McbAllocator& blocks = arena.blocks;
     const std::vector<uint8_t> bytes = encode_environment(environment.strings, path);
     const Result<uint16_t> env = blocks.allocate_for(parent_, paragraphs_for(bytes.size()));
     if (!env.ok()) return Error::no_memory;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/error.h"
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos {

@@ -5,7 +5,7 @@
 namespace dos {
 
 void memory_functions(Machine& machine, Registers& regs) {
-  MemoryManager& blocks = machine.arena().blocks;
+  McbAllocator& blocks = machine.arena().blocks;
   switch (regs.ah()) {
     case 0x48: {  // allocate BX paragraphs
       const Result<uint16_t> segment = blocks.allocate(regs.bx);

@@ -9,7 +9,7 @@
 
 #include "dos/bios/terminal_caps.h"
 #include "dos/dos_functions.h"
-#include "dos/memory_settings.h"
+#include "dos/memory/memory_settings.h"
 #include "dos/process.h"
 
 extern char** environ;
@@ -62,9 +62,9 @@ Machine::Machine(MachineOptions options)
     arena->interrupts.dispatch(InterruptTable::kCriticalError, regs);
   };
   apply_memory_settings(host_env_, options.ems, options.xms);
-  ems_ = std::make_unique<ExpandedMemory>(arena_->memory, options.ems);
+  ems_ = std::make_unique<EmsManager>(arena_->memory, options.ems);
   ems_->install(arena_->interrupts);
-  xms_ = std::make_unique<ExtendedMemory>(arena_->memory, options.xms);
+  xms_ = std::make_unique<XmsManager>(arena_->memory, options.xms);
   xms_->install(arena_->interrupts);
   arena_->interrupts.set_vector(kDosFunctionsVector, arena_->interrupts.install_handler(
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));

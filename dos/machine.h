@@ -10,21 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "dos/arena.h"
+#include "dos/memory/arena.h"
 #include "dos/bios/keyboard.h"
 #include "dos/bios/terminal.h"
 #include "dos/bios/video.h"
 #include "dos/child_console.h"
 #include "dos/clock.h"
 #include "dos/drives.h"
-#include "dos/ems.h"
+#include "dos/memory/ems_manager.h"
 #include "dos/file.h"
 #include "dos/file_system.h"
-#include "dos/host_routines.h"
+#include "dos/memory/host_routines.h"
 #include "dos/open_files.h"
 #include "dos/process.h"
 #include "dos/registers.h"
-#include "dos/xms.h"
+#include "dos/memory/xms_manager.h"
 
 namespace dos {
 
@@ -92,8 +92,8 @@ class Machine {
   bios::Video& video() { return *video_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
   DosVersion dos_version() const { return dos_version_; }
-  ExpandedMemory& ems() { return *ems_; }
-  ExtendedMemory& xms() { return *xms_; }
+  EmsManager& ems() { return *ems_; }
+  XmsManager& xms() { return *xms_; }
   OpenFiles& open_files() { return open_files_; }
   HostRoutines& routines() { return routines_; }
 
@@ -131,8 +131,8 @@ class Machine {
   FileSystem files_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Arena> arena_;
-  std::unique_ptr<ExpandedMemory> ems_;
-  std::unique_ptr<ExtendedMemory> xms_;
+  std::unique_ptr<EmsManager> ems_;
+  std::unique_ptr<XmsManager> xms_;
   OpenFiles open_files_;
   HostRoutines routines_;
   std::map<std::string, ProgramBody> programs_;

@@ -2,7 +2,7 @@
 
 #include "dos/process.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 CommandWords split_command(std::string_view command_line) {
   size_t blank = command_line.find(' ');
@@ -27,4 +27,4 @@ uint16_t run_command(dos::Machine& machine, const LauncherState& state, const Ch
   return result;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -11,7 +11,7 @@
 #include "dos/machine.h"
 #include "launcher/launcher_state.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // What the screen does around a child: `begin` before it starts, `end`
 // after it has ended; always called as a pair. Either may be empty.
@@ -44,4 +44,4 @@ CommandWords split_command(std::string_view command_line);
 uint16_t run_command(dos::Machine& machine, const LauncherState& state, const ChildHooks& hooks,
                      const SwappedLauncher& launch_swapped, std::string_view command_line);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -1,6 +1,6 @@
 #include "launcher/critical_error_guard.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 using dos::InterruptTable;
 
@@ -22,4 +22,4 @@ CriticalErrorGuard::~CriticalErrorGuard() {
   table_.remove_handler(handler_);
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

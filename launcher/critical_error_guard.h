@@ -7,7 +7,7 @@
 
 #include "dos/machine.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 class CriticalErrorGuard {
  public:
@@ -24,4 +24,4 @@ class CriticalErrorGuard {
   dos::FarPtr handler_;
 };
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

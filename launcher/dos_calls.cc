@@ -1,6 +1,6 @@
 #include "launcher/dos_calls.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 dos::Registers int21(dos::Machine& machine, dos::Registers regs) {
   if (!machine.interrupt(0x21, regs)) regs.set_carry(true);
@@ -86,4 +86,4 @@ bool dos_write(dos::Machine& machine, uint16_t handle, dos::FarPtr at, uint16_t 
   return transfer(machine, 0x40, handle, at, count);
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -7,7 +7,7 @@
 
 #include "dos/machine.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 dos::Registers int21(dos::Machine& machine, dos::Registers regs);
 dos::Registers int67(dos::Machine& machine, dos::Registers regs);
@@ -30,4 +30,4 @@ bool xms_free(dos::Machine& machine, dos::FarPtr entry, uint16_t handle);
 bool dos_read(dos::Machine& machine, uint16_t handle, dos::FarPtr at, uint16_t count);
 bool dos_write(dos::Machine& machine, uint16_t handle, dos::FarPtr at, uint16_t count);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -2,7 +2,7 @@
 
 #include "launcher/critical_error_guard.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 constexpr size_t kDirectoryLimit = text_limit(kDirectorySize);
@@ -176,4 +176,4 @@ int16_t examine_path(dos::Machine& machine, LauncherState& state, std::string_vi
   return result;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -10,7 +10,7 @@
 #include "dos/machine.h"
 #include "launcher/launcher_state.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Result bits of examine_path (non-negative results).
 namespace path_bits {
@@ -43,4 +43,4 @@ constexpr int16_t critical_error = -6;
 int16_t examine_path(dos::Machine& machine, LauncherState& state, std::string_view path,
                      PathParts& parts, std::string& full_path);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

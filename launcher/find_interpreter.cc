@@ -7,7 +7,7 @@
 #include "dos/process.h"
 #include "launcher/find_program.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 constexpr std::string_view kSeparators = ";,=+/\"[]|<> \t";
@@ -63,4 +63,4 @@ void find_interpreter(dos::Machine& machine, LauncherState& state) {
   resolve(machine, state);
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

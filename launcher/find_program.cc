@@ -8,7 +8,7 @@
 #include "dos/program_file.h"
 #include "launcher/examine_path.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 constexpr size_t kPathLimit = text_limit(kProgramPathSize);
@@ -114,4 +114,4 @@ int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& p
   return result;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -10,7 +10,7 @@
 #include "dos/machine.h"
 #include "launcher/launcher_state.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Results of find_program besides the errors of examine_path (-1 to -6).
 namespace program_kind {
@@ -42,4 +42,4 @@ int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& p
 int16_t find_program(dos::Machine& machine, LauncherState& state, std::string& path,
                      const std::optional<std::string>& search);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -8,7 +8,7 @@
 #include "launcher/swap_directory.h"
 #include "launcher/swap_exec.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 // A heap buffer of the run-time library: a memory block of the program's,
@@ -160,4 +160,4 @@ uint16_t launch_swapped(dos::Machine& machine, LauncherState& state, const Resid
   return swap_and_exec(session, code, method, program_path, tail, static_cast<uint16_t>(length), block);
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

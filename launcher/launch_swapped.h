@@ -12,7 +12,7 @@
 #include "launcher/resident.h"
 #include "launcher/swap_layout.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Result words of the launch itself; the child's are those of
 // swap_and_exec.
@@ -45,4 +45,4 @@ uint16_t launch_swapped(dos::Machine& machine, LauncherState& state, const Resid
                         std::string_view program_word, std::string_view arguments, uint16_t method_word,
                         const std::vector<std::string>& environment, SwapPlacement placement = {});
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

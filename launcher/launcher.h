@@ -17,7 +17,7 @@
 #include "launcher/launcher_state.h"
 #include "launcher/swap_directory.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 class Launcher {
  public:
@@ -64,4 +64,4 @@ class Launcher {
   std::optional<ResidentCode> resident_;
 };
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

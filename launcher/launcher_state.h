@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Buffer sizes, terminator included. Texts are kept in std::string inside;
 // these bound what may cross into and out of the routines.
@@ -47,4 +47,4 @@ struct LauncherState {
   bool swap_reached = false;
 };
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

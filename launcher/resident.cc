@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "launcher/dos_calls.h"
 #include "launcher/swap_layout.h"
 #include "launcher/swap_store.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 using dos::FarPtr;
@@ -299,4 +299,4 @@ ResidentCode install_resident_code(dos::Machine& machine) {
   return code;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -19,7 +19,7 @@
 
 #include "dos/machine.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 struct ResidentCode {
   uint16_t prepare_block = 0;
@@ -35,4 +35,4 @@ ResidentCode install_resident_code(dos::Machine& machine);
 // The exit code of a swapped run whose memory cannot be taken back.
 constexpr uint8_t kMemoryLostExitCode = 255;
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

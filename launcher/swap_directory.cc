@@ -6,7 +6,7 @@
 #include "dos/process.h"
 #include "launcher/examine_path.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 int find_swap_directory(dos::Machine& machine, LauncherState& state, std::string& directory) {
   std::optional<std::string> candidates[] = {dos::getenv(machine, "TMP"), dos::getenv(machine, "TEMP"),
@@ -21,4 +21,4 @@ int find_swap_directory(dos::Machine& machine, LauncherState& state, std::string
   return 0;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

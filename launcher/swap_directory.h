@@ -7,11 +7,11 @@
 #include "dos/machine.h"
 #include "launcher/launcher_state.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // 1 with `directory` holding the full path and a closing backslash
 // ("C:\TEMP\"), else 0. A candidate too long for the kProgramPathSize
 // buffer is skipped, never cut.
 int find_swap_directory(dos::Machine& machine, LauncherState& state, std::string& directory);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

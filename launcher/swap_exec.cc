@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "launcher/dos_calls.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 using dos::FarPtr;
@@ -227,4 +227,4 @@ uint16_t swap_and_exec(SwapSession& session, const ResidentCode& code, uint16_t 
   return int21(machine, rc).ax;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

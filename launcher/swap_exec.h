@@ -9,7 +9,7 @@
 #include "launcher/resident.h"
 #include "launcher/swap_store.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Result words besides the child's return code (type in the high byte,
 // exit code in the low) and 03nn for an EXEC that failed with DOS error nn.
@@ -33,4 +33,4 @@ constexpr size_t kResidentPathLength = 81 - 1;
 uint16_t swap_and_exec(SwapSession& session, const ResidentCode& code, uint16_t mode, const std::string& program_path,
                        const std::string& command_tail, uint16_t environment_length, dos::FarPtr environment);
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 void copy_bytes(dos::Memory& memory, dos::FarPtr from, dos::FarPtr to, uint16_t count) {
@@ -31,4 +31,4 @@ void SwapControl::set_swap_file_name(const std::string& name) {
 void SwapControl::copy_to(dos::FarPtr to) const { copy_bytes(memory_, at_, to, kBytes); }
 void BlockDescriptor::copy_to(dos::FarPtr to) const { copy_bytes(memory_, at_, to, kBytes); }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

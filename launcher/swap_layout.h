@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // Paragraphs that stay resident at the start of the program block.
 constexpr uint16_t kResidentParagraphs = 0x56;
@@ -204,4 +204,4 @@ constexpr uint16_t kBytes = kSwapPath + kSwapPathSize;
 static_assert(kControl + SwapControl::kBytes <= kCurrent);
 }  // namespace swap_data
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

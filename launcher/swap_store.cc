@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "launcher/dos_calls.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 namespace {
 
 constexpr char kEmsDeviceName[] = "EMMXXXX0";
@@ -309,4 +309,4 @@ void release_store(SwapSession& session) {
   }
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -16,7 +16,7 @@
 #include "dos/machine.h"
 #include "launcher/swap_layout.h"
 
-namespace launcher {
+namespace zymlan::launcher {
 
 // What the swap-out routines do not keep in the simulated memory: where
 // the launcher's records lie and the store's write position.
@@ -83,4 +83,4 @@ constexpr uint16_t file_piece(uint16_t remaining) {
   return remaining <= kFilePieceLimit ? remaining : kFilePiece;
 }
 
-}  // namespace launcher
+}  // namespace zymlan::launcher

@@ -3,7 +3,7 @@
 #include "dos/dos_functions.h"
 #include "screen/video.h"
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 constexpr uint8_t kDosInterrupt = 0x21;
@@ -67,4 +67,4 @@ void Confinement::handle(dos::Machine& machine, const Record& record, dos::Regis
   bios.teletype(character);
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -9,7 +9,7 @@
 
 #include "dos/machine.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 class Confinement {
  public:
@@ -44,4 +44,4 @@ class Confinement {
   dos::FarPtr saved_;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -6,7 +6,7 @@
 
 #include "dos/cp437.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 void Console::write(std::string_view text) {
   if (text.empty()) return;
@@ -63,4 +63,4 @@ void StdoutConsole::put(std::string_view text) {
   }
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zym {
+namespace zymlan::screen {
 
 // The service writes its lines with CR LF breaks and rewrites a line by
 // going back to its start with a carriage return; its text is code page
@@ -63,4 +63,4 @@ class StringConsole : public Console {
   bool terminal_;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

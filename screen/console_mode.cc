@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 // Carriage return is the line break of messages; the console shows it as
@@ -69,4 +69,4 @@ void ConsoleMode::rewind_line() {
   rewriting_ = true;
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -8,7 +8,7 @@
 
 #include "screen/console.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 class ConsoleMode {
  public:
@@ -35,4 +35,4 @@ class ConsoleMode {
   int64_t last_progress_ms_ = -1'000'000;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 // The message buffer holds kMessageLength characters. A longer text is cut
@@ -121,4 +121,4 @@ void Screen::stop() {
   if (full_screen_) windows_.stop();
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

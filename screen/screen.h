@@ -17,7 +17,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 namespace window {
 constexpr int kActivity = 0;  // every message
@@ -65,4 +65,4 @@ class Screen {
   bool full_screen_ = true;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -1,6 +1,6 @@
 #include "screen/video.h"
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 constexpr uint8_t kVideoInterrupt = 0x10;
@@ -139,4 +139,4 @@ void Video::cell_put(uint8_t character) {
   cursor_set(static_cast<uint8_t>(column + 1), static_cast<uint8_t>(row));
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -7,7 +7,7 @@
 
 #include "dos/machine.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 // Text display memory is taken as 80 cells a row, whatever the BIOS says.
 constexpr int kScreenColumns = 80;
@@ -60,4 +60,4 @@ class Video {
   uint8_t attribute_ = kNormalAttribute;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -1,6 +1,6 @@
 #include "screen/window_table.h"
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 struct Layout {
@@ -47,4 +47,4 @@ void screen_layout(WindowTable& table, int rows) {
   }
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace zym {
+namespace zymlan::screen {
 
 // A window's frame (all four lines belong to it) and its title.
 struct WindowDef {
@@ -73,4 +73,4 @@ constexpr std::array<BorderSet, 5> kBorderSets{{
 
 constexpr int kBorderStyle = 1;
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace zym {
+namespace zymlan::screen {
 namespace {
 
 constexpr int kActivity = 0;
@@ -157,4 +157,4 @@ Windows::Rectangle Windows::child_rectangle() const {
   return {byte(w.top + 1), byte(w.left + 2), byte(w.bottom - 1), byte(w.right - 2)};
 }
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -11,7 +11,7 @@
 #include "screen/video.h"
 #include "screen/window_table.h"
 
-namespace zym {
+namespace zymlan::screen {
 
 class Windows {
  public:
@@ -63,4 +63,4 @@ class Windows {
   int active_ = -1;
 };
 
-}  // namespace zym
+}  // namespace zymlan::screen

@@ -1,8 +1,8 @@
 // The activity log: one open, write and close for every line.
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 
 void Service::write_log_line(const std::string& text) {
   if (options_.log_path.empty()) return;
@@ -11,23 +11,23 @@ void Service::write_log_line(const std::string& text) {
   dos::Result<dos::File> file =
       machine_.files().open(options_.log_path, {dos::Access::write, dos::Share::deny_write, true, false, true});
   if (!file.ok()) {
-    screen_.printf(1, window::kActivity, "Error opening log file '%s' - %s\r", options_.log_path.c_str(),
+    screen_.printf(1, screen::window::kActivity, "Error opening log file '%s' - %s\r", options_.log_path.c_str(),
                    dos::error_text(file.error()));
     return;
   }
   auto digit = [](char c) { return (c >= '0' && c <= '9') ? c : '0'; };
   const dos::Result<int64_t> before = file->length();
   dos::TextWriter writer(std::move(*file));
-  writer.write(format("%c%c %8s %8s %s\n", digit(line_id_[0]), digit(line_id_[1]), date_text_.c_str(),
+  writer.write(dos::format("%c%c %8s %8s %s\n", digit(line_id_[0]), digit(line_id_[1]), date_text_.c_str(),
                       time_text_.c_str(), text.c_str()));
   dos::Error written = writer.flush();
   if (written != dos::Error::none && before.ok()) writer.file().truncate(*before);  // no cut line stays
   const dos::Error closed = writer.close();
   if (written == dos::Error::none) written = closed;
   if (written != dos::Error::none) {
-    screen_.printf(1, window::kActivity, "Error writing log file '%s' - %s\r", options_.log_path.c_str(),
+    screen_.printf(1, screen::window::kActivity, "Error writing log file '%s' - %s\r", options_.log_path.c_str(),
                    dos::error_text(written));
   }
 }
 
-}  // namespace zym
+}  // namespace zymlan

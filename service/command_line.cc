@@ -2,7 +2,7 @@
 
 #include "dos/drives.h"
 
-namespace zym {
+namespace zymlan {
 
 int16_t read_int16(const std::string& text) {
   size_t i = 0;
@@ -44,4 +44,4 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return out;
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zym {
+namespace zymlan {
 
 struct CommandLine {
   int16_t poll_interval = 1;  // seconds, 0..60
@@ -23,4 +23,4 @@ int16_t read_int16(const std::string& text);
 // `args` excludes the program's own path.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace zym
+}  // namespace zymlan

@@ -3,7 +3,7 @@
 #include "service/service.h"
 #include "service/swap_setting.h"
 
-namespace zym {
+namespace zymlan {
 
 dos::Result<dos::File> Service::open_config() {
   dos::FileSystem& files = machine_.files();
@@ -35,7 +35,7 @@ void Service::read_config() {
       if (parsed.kind == ConfigLine::Kind::swap) {
         // Its value was taken before the screen started; only a refusal is told.
         if (!parse_swap_setting(parsed.rest)) {
-          screen_.printf(1, window::kActivity,
+          screen_.printf(1, screen::window::kActivity,
                          "Swap setting is not a number from 0 to 65535 (or 0x0000 to 0xFFFF). Ignoring:\r %.200s\r",
                          parsed.keyword_on.c_str());
         }
@@ -43,22 +43,22 @@ void Service::read_config() {
       }
       if (parsed.kind != ConfigLine::Kind::exam) continue;
       if (exam_table_.size() >= kConfigExamRows) {
-        screen_.printf(1, window::kActivity, "Too many Exam definitions. Discarding:\r %s",
+        screen_.printf(1, screen::window::kActivity, "Too many Exam definitions. Discarding:\r %s",
                        parsed.keyword_on.c_str());
         continue;
       }
       if (parsed.entry.command.size() > kExamCommandLength) {
         // A cut command would run something else than what was written.
-        screen_.printf(1, window::kActivity, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
+        screen_.printf(1, screen::window::kActivity, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
                        kExamCommandLength, parsed.keyword_on.c_str());
         continue;
       }
       exam_table_.push_back(std::move(parsed.entry));
     }
   }
-  screen_.printf(1, window::kActivity, "Exam file extension translations...");
+  screen_.printf(1, screen::window::kActivity, "Exam file extension translations...");
   for (const ExamEntry& row : exam_table_)
-    screen_.printf(1, window::kActivity, "\r %3s %s", row.extension.c_str(), row.command.c_str());
+    screen_.printf(1, screen::window::kActivity, "\r %3s %s", row.extension.c_str(), row.command.c_str());
 }
 
-}  // namespace zym
+}  // namespace zymlan

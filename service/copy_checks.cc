@@ -3,7 +3,7 @@
 // could not be done: a device, a name DOS cannot hold.
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 
 CopyResult CopyResult::of(dos::Error error) {
   const dos::Error runtime = dos::runtime_errno(error);
@@ -48,4 +48,4 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
   return {};
 }
 
-}  // namespace zym
+}  // namespace zymlan

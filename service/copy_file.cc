@@ -10,11 +10,11 @@
 #include "dos/aligned_writer.h"
 #include "dos/drives.h"
 #include "dos/error.h"
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/display_case.h"
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 // The statistics take 32-bit counts; a larger host file counts as the most
@@ -55,8 +55,8 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   };
 
   const size_t block_size = static_cast<size_t>(std::min<int64_t>(copy_buffer_size_, length));
-  screen_.printf(1, window::kActivity, "  file length ............ %ld\r", static_cast<long>(length));
-  screen_.printf(1, window::kActivity, "  copy buffer size ....... %u\r", static_cast<unsigned>(block_size));
+  screen_.printf(1, screen::window::kActivity, "  file length ............ %ld\r", static_cast<long>(length));
+  screen_.printf(1, screen::window::kActivity, "  copy buffer size ....... %u\r", static_cast<unsigned>(block_size));
   std::string shown_origin = origin;
   screen_.history_line("%c%c %8s %8s %-5s %7lu %-24s %s", history_id(), line_id_[1], date_text_.c_str(),
                        time_text_.c_str(), dos::dos_upper(request_.function_word).c_str(),
@@ -83,7 +83,7 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
     if (dos::Error put = writer.write(buffer.first(*got)); put != dos::Error::none) return abandon(put);
     copied += static_cast<int64_t>(*got);
     screen_.rewind_line();
-    screen_.printf(1, window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(copied),
+    screen_.printf(1, screen::window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(copied),
                    static_cast<unsigned long>(copied / seconds_since_start()));
   }
   if (dos::Error put = writer.finish(); put != dos::Error::none) return abandon(put);
@@ -96,11 +96,11 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
 
   add_transfer(stats_, copy_slot_, clamp32(length), clamp32(elapsed));
   const unsigned long rate = static_cast<unsigned long>(length / elapsed);
-  write_log_line(format("%s %7lu %3lu %6lu %s", request_.function_string.c_str(), static_cast<unsigned long>(length),
+  write_log_line(dos::format("%s %7lu %3lu %6lu %s", request_.function_string.c_str(), static_cast<unsigned long>(length),
                         static_cast<unsigned long>(elapsed), rate, request_.request_note.c_str()));
   screen_.rewind_line();
-  screen_.printf(1, window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
-  screen_.printf(1, window::kActivity, "  characters/second ...... %lu\r", rate);
+  screen_.printf(1, screen::window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
+  screen_.printf(1, screen::window::kActivity, "  characters/second ...... %lu\r", rate);
 
   if (std::optional<std::string> command = shell_command_for(temporary)) {
     // The shell command sees the finished copy under its temporary name;
@@ -119,4 +119,4 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   return {};
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -1,11 +1,11 @@
 // The COPY request: names shown, the copy made into a temporary beside the
 // destination, the temporary put in place of the destination, the answer.
 #include "dos/error.h"
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/display_case.h"
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 // The destination's drive, directory and base name with the extension
@@ -21,7 +21,7 @@ std::string copy_temporary_name(const std::string& destination) {
 
 HandlerResult Service::handle_copy() {
   if (request_.word_count < 3) {
-    screen_.printf(1, window::kActivity, "  function string incomplete\r");
+    screen_.printf(1, screen::window::kActivity, "  function string incomplete\r");
     return HandlerResult::abandoned;
   }
   const std::pair<const char*, const std::string*> names[] = {{"Origin", &request_.origin_name},
@@ -29,16 +29,16 @@ HandlerResult Service::handle_copy() {
   for (int i = 0; i < 2; ++i) {
     if (!word_too_long(i + 2, *names[i].second)) continue;
     const bool answered = write_response(
-        format("%s: %s name is longer than %zu characters\n", "ZYMLAN", names[i].first, kWordLength));
+        dos::format("%s: %s name is longer than %zu characters\n", "ZYMLAN", names[i].first, kWordLength));
     return answered ? HandlerResult::completed : HandlerResult::abandoned;
   }
-  screen_.printf(1, window::kActivity, "  function ............... %s\r", request_.function_word.c_str());
+  screen_.printf(1, screen::window::kActivity, "  function ............... %s\r", request_.function_word.c_str());
   // Re-cased for display only: the host keeps new names as they are given,
   // so the copy and its temporary get the names of the request.
   std::string shown_origin = request_.origin_name;
   std::string shown_destination = request_.destination_name;
-  screen_.printf(1, window::kActivity, "  origin filename ........ %s\r", display_case(shown_origin).c_str());
-  screen_.printf(1, window::kActivity, "  destination filename ... %s\r", display_case(shown_destination).c_str());
+  screen_.printf(1, screen::window::kActivity, "  origin filename ........ %s\r", display_case(shown_origin).c_str());
+  screen_.printf(1, screen::window::kActivity, "  destination filename ... %s\r", display_case(shown_destination).c_str());
   copy_slot_ = stats_slot_for(request_.origin_name);
 
   const std::string temporary = copy_temporary_name(request_.destination_name);
@@ -59,12 +59,12 @@ HandlerResult Service::handle_copy() {
     }
   }
   if (!result.ok()) {
-    screen_.printf(1, window::kActivity, "\r  %s FAIL %d\r%s\r", request_.function_word.c_str(), result.number,
-                   format("%s: %s\n", "  ", result.text.c_str()).c_str());
+    screen_.printf(1, screen::window::kActivity, "\r  %s FAIL %d\r%s\r", request_.function_word.c_str(), result.number,
+                   dos::format("%s: %s\n", "  ", result.text.c_str()).c_str());
   }
   const std::string answer =
-      result.ok() ? std::string("ZYMLAN: Copy successful.") : format("%s: %s\n", "ZYMLAN", result.text.c_str());
+      result.ok() ? std::string("ZYMLAN: Copy successful.") : dos::format("%s: %s\n", "ZYMLAN", result.text.c_str());
   return write_response(answer) ? HandlerResult::completed : HandlerResult::abandoned;
 }
 
-}  // namespace zym
+}  // namespace zymlan

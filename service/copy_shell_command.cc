@@ -2,7 +2,7 @@
 // its temporary name.
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 
 std::optional<std::string> Service::shell_command_for(const std::string& temporary) {
   std::string command = request_.shell_command;
@@ -13,14 +13,14 @@ std::optional<std::string> Service::shell_command_for(const std::string& tempora
     // The name must stay one argument: the interpreter would read these as
     // redirection or a pipe.
     if (temporary.find_first_of("<>|") != std::string::npos) {
-      screen_.printf(1, window::kActivity, "  shell: the name %s holds < > or |; not run.\r", temporary.c_str());
+      screen_.printf(1, screen::window::kActivity, "  shell: the name %s holds < > or |; not run.\r", temporary.c_str());
       return std::nullopt;
     }
     command.replace(at, 2, temporary);
     // Never cut: a cut command would run on another name or with other
     // arguments.
     if (command.size() > kCommandLineLength) {
-      screen_.printf(1, window::kActivity, "  shell: command line of %zu characters, longer than %zu; not run.\r",
+      screen_.printf(1, screen::window::kActivity, "  shell: command line of %zu characters, longer than %zu; not run.\r",
                      command.size(), kCommandLineLength);
       return std::nullopt;
     }
@@ -31,10 +31,10 @@ std::optional<std::string> Service::shell_command_for(const std::string& tempora
 bool Service::run_shell_command(const std::string& command) {
   // A stop that came during the copy would end the command at once.
   if (stop_requested()) return false;
-  screen_.printf(1, window::kActivity, "  shell: %s\r", command.c_str());
+  screen_.printf(1, screen::window::kActivity, "  shell: %s\r", command.c_str());
   run_command(command);
   screen_.redraw();
   return !stop_requested();
 }
 
-}  // namespace zym
+}  // namespace zymlan

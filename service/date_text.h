@@ -5,9 +5,9 @@
 
 #include "dos/clock.h"
 
-namespace zym {
+namespace zymlan {
 
 std::string date_text_of(const dos::DateTime& at);
 std::string time_text_of(const dos::DateTime& at);
 
-}  // namespace zym
+}  // namespace zymlan

@@ -1,6 +1,6 @@
 #include "service/display_case.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -21,4 +21,4 @@ std::string& display_case(std::string& path) {
   return path;
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace zym {
+namespace zymlan {
 
 // Re-cases a path for display, in place: D:\REQDIR\LAN*.REQ becomes
 // D:\Reqdir\Lan*.Req. Returns the same text.
 std::string& display_case(std::string& path);
 
-}  // namespace zym
+}  // namespace zymlan

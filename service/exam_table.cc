@@ -2,7 +2,7 @@
 
 #include "dos/drives.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -61,4 +61,4 @@ std::optional<size_t> find_exam_entry(std::vector<ExamEntry>& table, std::string
   return std::nullopt;
 }
 
-}  // namespace zym
+}  // namespace zymlan

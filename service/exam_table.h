@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zym {
+namespace zymlan {
 
 constexpr size_t kExamTableRows = 64;
 constexpr size_t kConfigExamRows = 63;  // rows a configuration file may fill
@@ -37,4 +37,4 @@ ConfigLine parse_config_line(std::string_view line);
 // extensions in place.
 std::optional<size_t> find_exam_entry(std::vector<ExamEntry>& table, std::string_view function_string);
 
-}  // namespace zym
+}  // namespace zymlan

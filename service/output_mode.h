@@ -5,7 +5,7 @@
 
 #include "service/command_line.h"
 
-namespace zym {
+namespace zymlan {
 
 // Full-screen unless /V was given, or commands are swapped (the service's
 // memory, and with it the confinement of a child's output, is then away
@@ -13,4 +13,4 @@ namespace zym {
 // screen (a service under a service manager).
 bool full_screen_mode(const CommandLine& options, uint16_t swap_setting, bool output_is_terminal);
 
-}  // namespace zym
+}  // namespace zymlan

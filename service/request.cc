@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 // Trailing line feeds, carriage returns and blanks, repeatedly.
@@ -77,7 +77,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   request_.ack_file = dir + base + ".ACK";
   request_.response_temp = dir + base + ".$$3";
   request_.response_file = dir + base + ".RSP";
-  request_.busy_marker = format("%s%s%c%c%s", dir.c_str(), "ZYMLAN", line_id_[0], line_id_[1], ".BSY");
+  request_.busy_marker = dos::format("%s%s%c%c%s", dir.c_str(), "ZYMLAN", line_id_[0], line_id_[1], ".BSY");
 
   // Mark the line busy: an empty temporary renamed into place.
   dos::Result<dos::File> marker =
@@ -85,7 +85,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   dos::Error marked = marker.ok() ? marker->close() : marker.error();
   if (marked != dos::Error::none) {
     if (marker.ok()) files.remove(request_.response_temp);
-    screen_.printf(1, window::kActivity, "Cannot process %s. Share errors are possible.\r",
+    screen_.printf(1, screen::window::kActivity, "Cannot process %s. Share errors are possible.\r",
                    request_.busy_marker.c_str());
   } else {
     files.rename(request_.response_temp, request_.busy_marker);
@@ -101,25 +101,25 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   dos::Result<dos::File> file =
       files.open(request_.request_file, {.access = dos::Access::read, .regular_only = true});
   if (!file.ok()) {
-    screen_.printf(1, window::kActivity, "Cannot process %s\r", request_.request_file.c_str());
+    screen_.printf(1, screen::window::kActivity, "Cannot process %s\r", request_.request_file.c_str());
     return std::nullopt;
   }
   const std::optional<Snapshot> opened = snapshot_of(*file);
   auto still_written = [&] {
-    screen_.printf(1, window::kActivity, "  %s is still being written; read again at the next poll.\r",
+    screen_.printf(1, screen::window::kActivity, "  %s is still being written; read again at the next poll.\r",
                    request_.request_file.c_str());
     return std::nullopt;
   };
   if (!before || !opened || *before != *opened) return still_written();
-  screen_.printf(1, window::kActivity, "\r\r%s Processing %s -- line %c%c", time_text_.c_str(),
+  screen_.printf(1, screen::window::kActivity, "\r\r%s Processing %s -- line %c%c", time_text_.c_str(),
                  request_.request_file.c_str(), line_id_[0], line_id_[1]);
   dos::TextReader reader(std::move(*file));
   if (!read_request(reader)) {
-    screen_.printf(1, window::kActivity, "  funtion string not found.\r");
+    screen_.printf(1, screen::window::kActivity, "  funtion string not found.\r");
     return std::nullopt;
   }
   if (snapshot_of(reader.file()) != opened) return still_written();
-  screen_.printf(1, window::kActivity, " -- %s\r", request_.request_note.c_str());
+  screen_.printf(1, screen::window::kActivity, " -- %s\r", request_.request_note.c_str());
   reader.file().close();
   const dos::Error renamed = files.rename(request_.request_file, request_.ack_file);
   const dos::Error removed = files.remove(request_.request_file);
@@ -127,7 +127,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     // Neither renamed nor deleted (a read-only directory, or a read-only
     // request beside an old acknowledgement): carrying it out would do
     // it again at every poll.
-    screen_.printf(1, window::kActivity, "  %s cannot be acknowledged (%s); left as it is, not carried out.\r",
+    screen_.printf(1, screen::window::kActivity, "  %s cannot be acknowledged (%s); left as it is, not carried out.\r",
                    request_.request_file.c_str(), dos::error_text(removed));
     stuck_requests_[name] = seen;
     return std::nullopt;
@@ -181,7 +181,7 @@ void Service::parse_function_string() {
 bool Service::word_too_long(int number, const std::string& word) {
   if (word.size() <= kWordLength) return false;
   // Never cut a name: a cut name would be another file.
-  screen_.printf(1, window::kActivity, "  word %d is longer than %zu characters; request refused.\r", number,
+  screen_.printf(1, screen::window::kActivity, "  word %d is longer than %zu characters; request refused.\r", number,
                  kWordLength);
   return true;
 }
@@ -190,7 +190,7 @@ std::optional<dos::TextWriter> Service::open_response() {
   dos::Result<dos::File> file =
       machine_.files().open(request_.response_temp, {dos::Access::write, dos::Share::deny_none, true, true});
   if (!file.ok()) {
-    screen_.printf(1, window::kActivity, "  cannot open %s for output.\r", request_.response_temp.c_str());
+    screen_.printf(1, screen::window::kActivity, "  cannot open %s for output.\r", request_.response_temp.c_str());
     return std::nullopt;
   }
   return dos::TextWriter(std::move(*file));
@@ -206,7 +206,7 @@ bool Service::finish_response(dos::TextWriter& writer) {
   if (written == dos::Error::none) written = closed;
   if (written != dos::Error::none) {
     files.remove(request_.response_temp);
-    screen_.printf(1, window::kActivity, "  cannot write %s: %s\r", request_.response_temp.c_str(),
+    screen_.printf(1, screen::window::kActivity, "  cannot write %s: %s\r", request_.response_temp.c_str(),
                    dos::error_text(written));
     return false;
   }
@@ -217,7 +217,7 @@ bool Service::finish_response(dos::TextWriter& writer) {
 
 HandlerResult Service::stopped() {
   machine_.files().remove(request_.response_temp);
-  screen_.printf(1, window::kActivity, "  stopped: the command was ended before its end; no answer.\r");
+  screen_.printf(1, screen::window::kActivity, "  stopped: the command was ended before its end; no answer.\r");
   return HandlerResult::abandoned;
 }
 
@@ -232,20 +232,20 @@ HandlerResult Service::handle_exit() {
   if (word_too_long(2, request_.origin_name)) return HandlerResult::abandoned;
   const int16_t level = read_int16(request_.origin_name);
   if (request_.word_count < 2 || level < 1 || level > 255) {
-    screen_.printf(1, window::kActivity, "  function string incomplete\r");
+    screen_.printf(1, screen::window::kActivity, "  function string incomplete\r");
     return HandlerResult::abandoned;
   }
   save_stats();
   std::optional<dos::TextWriter> writer = open_response();
   if (!writer) return HandlerResult::abandoned;
   const unsigned value = static_cast<unsigned>(level);
-  screen_.printf(1, window::kActivity, "  exit: errorlevel %u\r", value);
-  writer->write(format("ZYMLAN exit: errorlevel %u", value));
+  screen_.printf(1, screen::window::kActivity, "  exit: errorlevel %u\r", value);
+  writer->write(dos::format("ZYMLAN exit: errorlevel %u", value));
   if (!finish_response(*writer)) return HandlerResult::abandoned;
-  write_log_line(format("Exit with errorlevel %d", level));
+  write_log_line(dos::format("Exit with errorlevel %d", level));
   machine_.files().remove(request_.busy_marker);
   exit_code_ = level;
   return HandlerResult::exit;
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -5,13 +5,13 @@
 #include "dos/clock.h"
 #include "dos/directory_lock.h"
 #include "dos/process.h"
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/date_text.h"
 #include "service/display_case.h"
 #include "service/output_mode.h"
 #include "service/texts.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 constexpr int kKeyF1 = 0x3B00;
@@ -22,7 +22,7 @@ constexpr size_t kShownDirectoryLength = 60;  // of a request directory refused 
 
 }  // namespace
 
-Service::Service(dos::Machine& machine, Screen& screen)
+Service::Service(dos::Machine& machine, screen::Screen& screen)
     : machine_(machine),
       screen_(screen),
       launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}) {
@@ -31,17 +31,17 @@ Service::Service(dos::Machine& machine, Screen& screen)
                                         const std::vector<std::string>& environment) {
     const uint16_t result = launcher_.launch_swapped(program, arguments, method, environment);
     // Its callers look at no result, so a launch that ran nothing is told here.
-    if (const char* why = launcher::launch_failure_text(result, launcher_.state().swap_reached)) {
-      screen_.printf(1, window::kActivity, "\r  %.*s not run: %s.\r", static_cast<int>(program.size()), program.data(),
+    if (const char* why = zymlan::launcher::launch_failure_text(result, launcher_.state().swap_reached)) {
+      screen_.printf(1, screen::window::kActivity, "\r  %.*s not run: %s.\r", static_cast<int>(program.size()), program.data(),
                      why);
     }
     return result;
   });
 }
 
-int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args,
+int zymlan_main(dos::Machine& machine, screen::Console& console, const std::vector<std::string>& args,
                 const std::function<void(Service&)>& adjust) {
-  console.write(format(kBannerFormat, kVersion));
+  console.write(dos::format(kBannerFormat, kVersion));
   auto usage = [&console] {
     for (const char* line : kUsageLines) console.write(line);
   };
@@ -54,7 +54,7 @@ int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::
     usage();
     return 0;
   }
-  Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
+  screen::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   Service service(machine, screen);
   if (adjust) adjust(service);
   try {
@@ -77,7 +77,7 @@ bool Service::start(const std::vector<std::string>& args) {
   stamp_reset();
   refresh_date();
   refresh_time();
-  screen_.init(kProgramName, format("%s %s", kProgramName, kVersion));
+  screen_.init(kProgramName, dos::format("%s %s", kProgramName, kVersion));
   options_ = parse_command_line(args);
   read_swap_setting();
   options_.full_screen = full_screen_mode(options_, launcher_.state().swap_setting, screen_.output_is_terminal());
@@ -89,11 +89,11 @@ bool Service::start(const std::vector<std::string>& args) {
     start_exit_code_ = kExitAlreadyServed;
     return false;
   }
-  write_log_line(format("Startup %s %s", kProgramName, kVersion));
+  write_log_line(dos::format("Startup %s %s", kProgramName, kVersion));
   delete_stale_files();
   read_config();
   show_drive_problems();
-  screen_.printf(1, window::kActivity, "\r\rWaiting for files: %s", display_case(request_pattern_).c_str());
+  screen_.printf(1, screen::window::kActivity, "\r\rWaiting for files: %s", display_case(request_pattern_).c_str());
   load_stats();
   return true;
 }
@@ -102,9 +102,9 @@ bool Service::start(const std::vector<std::string>& args) {
 // drive's reach: either leaves requests failing for no reason shown.
 void Service::show_drive_problems() {
   for (const std::string& bad : machine_.drives().bad_settings())
-    screen_.printf(1, window::kActivity, "\r%.200s\r", bad.c_str());
+    screen_.printf(1, screen::window::kActivity, "\r%.200s\r", bad.c_str());
   for (const std::string& dir : dos::unreachable_path_directories(machine_))
-    screen_.printf(1, window::kActivity, "\rPATH directory %.160s is on no drive: its programs are not found\r",
+    screen_.printf(1, screen::window::kActivity, "\rPATH directory %.160s is on no drive: its programs are not found\r",
                    dir.c_str());
 }
 
@@ -118,11 +118,11 @@ bool Service::allocate_copy_buffer() {
     block = arena.allocate_bytes(copy_buffer_size_);
   }
   if (!block.ok() || copy_buffer_size_ == 0) {
-    screen_.printf(1, window::kActivity, "\rCannot allocte COPY buffer. Unable to continue!\r");
+    screen_.printf(1, screen::window::kActivity, "\rCannot allocte COPY buffer. Unable to continue!\r");
     return false;
   }
   copy_buffer_ = block->bytes;
-  screen_.printf(1, window::kActivity, "Allocated %u bytes for copy.\r", copy_buffer_size_);
+  screen_.printf(1, screen::window::kActivity, "Allocated %u bytes for copy.\r", copy_buffer_size_);
   return true;
 }
 
@@ -133,7 +133,7 @@ bool Service::build_request_pattern() {
   if (dir.size() > kRequestDirectoryLength) {
     // One message of the screen's length, however long the directory: its
     // beginning is enough to recognise it.
-    screen_.printf(1, window::kActivity,
+    screen_.printf(1, screen::window::kActivity,
                    "\rThe request directory %.*s... is longer than %zu characters.\r"
                    "Map a drive to it (DOS_DRIVE_R=/srv/bbs/req) and give R:\\ instead.\r",
                    static_cast<int>(kShownDirectoryLength), options_.request_directory.c_str(),
@@ -159,7 +159,7 @@ bool Service::lock_request_directory() {
       request_lock_ = std::move(lock.file);
       return true;
     case dos::DirectoryLock::State::taken:
-      screen_.printf(1, window::kActivity,
+      screen_.printf(1, screen::window::kActivity,
                      "\rThe request directory %s is served by another ZYMLAN, process %d\r"
                      "(it holds the lock on %s). This one ends.\r",
                      dir.c_str(), lock.owner_pid, lock.host_path.c_str());
@@ -168,7 +168,7 @@ bool Service::lock_request_directory() {
     case dos::DirectoryLock::State::failed:
       break;
   }
-  screen_.printf(1, window::kActivity, "The request directory %s cannot be locked (%s):\r"
+  screen_.printf(1, screen::window::kActivity, "The request directory %s cannot be locked (%s):\r"
                  "  a second ZYMLAN on it would not be noticed.\r",
                  dir.c_str(), dos::error_text(lock.error));
   return true;
@@ -181,7 +181,7 @@ void Service::delete_stale_files() {
     if (!search.ok()) continue;
     do {
       std::string name = dir + search->current().name;
-      screen_.printf(1, window::kActivity, "deleting %s\r", name.c_str());
+      screen_.printf(1, screen::window::kActivity, "deleting %s\r", name.c_str());
       machine_.files().remove(name);
     } while (search->next());
   }
@@ -256,7 +256,7 @@ int Service::shutdown() {
   save_stats();
   screen_.stop();
   line_id_ = {' ', ' '};
-  write_log_line(format("Shutdown %s %s", kProgramName, kVersion));
+  write_log_line(dos::format("Shutdown %s %s", kProgramName, kVersion));
   return 0;
 }
 
@@ -269,4 +269,4 @@ void Service::stamp_reset() {
   reset_stats(stats_, date_text_of(now), time_text_of(now));
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -23,7 +23,7 @@
 #include "service/exam_table.h"
 #include "service/transfer_stats.h"
 
-namespace zym {
+namespace zymlan {
 
 // Limits of the request protocol's buffers, held at the boundaries.
 constexpr size_t kLineLength = 511;        // characters read per request line
@@ -71,7 +71,7 @@ struct CopyResult {
 
 class Service {
  public:
-  Service(dos::Machine& machine, Screen& screen);
+  Service(dos::Machine& machine, screen::Screen& screen);
 
   // The whole program after the banner: `args` excludes the program's path.
   // Returns the exit code.
@@ -186,8 +186,8 @@ class Service {
   void show_history_line(const std::string& argument);
 
   dos::Machine& machine_;
-  Screen& screen_;
-  launcher::Launcher launcher_;
+  screen::Screen& screen_;
+  zymlan::launcher::Launcher launcher_;
   CommandLine options_;
   int16_t poll_counter_ = 0;
   // Seconds waited towards the next count of the poll counter: a wait that
@@ -222,7 +222,7 @@ class Service {
 
 // The program: banner, usage, then the service. Returns the exit code.
 // `adjust`, when given, sets the service up before it runs (tests).
-int zymlan_main(dos::Machine& machine, Console& console, const std::vector<std::string>& args,
+int zymlan_main(dos::Machine& machine, screen::Console& console, const std::vector<std::string>& args,
                 const std::function<void(Service&)>& adjust = {});
 
-}  // namespace zym
+}  // namespace zymlan

@@ -1,9 +1,9 @@
 // The statistics table, the status line and the STATS and RESET requests.
 #include "dos/drives.h"
-#include "screen/format.h"
+#include "dos/format.h"
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 
 void Service::show_history_line(const std::string& argument) {
   screen_.history_line("%c%c %8s %8s %-5s %-32.32s %s", history_id(), line_id_[1], date_text_.c_str(),
@@ -12,7 +12,7 @@ void Service::show_history_line(const std::string& argument) {
 }
 
 void Service::show_status_line() {
-  screen_.printf(1, window::kActivity, "\r%s [F1=stats; F3=exit] [files: %.0f  bytes: %.0f  cps: %lu]",
+  screen_.printf(1, screen::window::kActivity, "\r%s [F1=stats; F3=exit] [files: %.0f  bytes: %.0f  cps: %lu]",
                  screen_.is_fullscreen() ? "" : time_text_.c_str(),
                  static_cast<double>(stats_.files[TOTAL_SLOT]), static_cast<double>(stats_.bytes[TOTAL_SLOT]),
                  static_cast<unsigned long>(transfer_rate(stats_, TOTAL_SLOT)));
@@ -38,23 +38,23 @@ bool has_files(const TransferStats& stats, int slot) { return stats.files[static
 void Service::show_stats_table() {
   refresh_date();
   refresh_time();
-  screen_.printf(1, window::kActivity, "\r\r  Transfer Statistics From %s at %s to %s at %s\r  \r",
+  screen_.printf(1, screen::window::kActivity, "\r\r  Transfer Statistics From %s at %s to %s at %s\r  \r",
                  field_text(stats_.from_date).c_str(), field_text(stats_.from_time).c_str(), date_text_.c_str(),
                  time_text_.c_str());
-  screen_.printf(1, window::kActivity, "  drive       files         bytes       seconds     bytes/sec\r  \r");
+  screen_.printf(1, screen::window::kActivity, "  drive       files         bytes       seconds     bytes/sec\r  \r");
   for (int slot = 0; slot < OTHER_SLOT; ++slot) {
     if (!has_files(stats_, slot)) continue;
     Row r = row_of(stats_, slot);
-    screen_.printf(1, window::kActivity, "    %c  %12.0f  %12.0f  %12.0f  %12lu\r", 'A' + slot, r.files, r.bytes,
+    screen_.printf(1, screen::window::kActivity, "    %c  %12.0f  %12.0f  %12.0f  %12lu\r", 'A' + slot, r.files, r.bytes,
                    r.seconds, r.rate);
   }
   if (has_files(stats_, OTHER_SLOT)) {
     Row r = row_of(stats_, OTHER_SLOT);
-    screen_.printf(1, window::kActivity, "    ?  %12.0f  %12.0f  %12.0f  %12lu\r", r.files, r.bytes, r.seconds,
+    screen_.printf(1, screen::window::kActivity, "    ?  %12.0f  %12.0f  %12.0f  %12lu\r", r.files, r.bytes, r.seconds,
                    r.rate);
   }
   Row t = row_of(stats_, TOTAL_SLOT);
-  screen_.printf(1, window::kActivity, "  \r  ***  %12.0f  %12.0f  %12.0f  %12lu\r", t.files, t.bytes, t.seconds,
+  screen_.printf(1, screen::window::kActivity, "  \r  ***  %12.0f  %12.0f  %12.0f  %12lu\r", t.files, t.bytes, t.seconds,
                  t.rate);
   refresh_time();
   show_status_line();
@@ -66,21 +66,21 @@ HandlerResult Service::handle_stats() {
   if (!writer) return HandlerResult::abandoned;
   refresh_date();
   refresh_time();
-  std::string report = format(" Transfer Statistics From %s at %s to %s at %s\n\n",
+  std::string report = dos::format(" Transfer Statistics From %s at %s to %s at %s\n\n",
                               field_text(stats_.from_date).c_str(), field_text(stats_.from_time).c_str(),
                               date_text_.c_str(), time_text_.c_str());
   report += " drive       files         bytes       seconds     bytes/sec\n\n";
   for (int slot = 0; slot < OTHER_SLOT; ++slot) {
     if (!has_files(stats_, slot)) continue;
     Row r = row_of(stats_, slot);
-    report += format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, r.files, r.bytes, r.seconds, r.rate);
+    report += dos::format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, r.files, r.bytes, r.seconds, r.rate);
   }
   if (has_files(stats_, OTHER_SLOT)) {
     Row r = row_of(stats_, OTHER_SLOT);
-    report += format("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", r.files, r.bytes, r.seconds, r.rate);
+    report += dos::format("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", r.files, r.bytes, r.seconds, r.rate);
   }
   Row t = row_of(stats_, TOTAL_SLOT);
-  report += format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
+  report += dos::format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
   writer->write(report);
   if (!finish_response(*writer)) return HandlerResult::abandoned;
   write_log_line("STATS");
@@ -95,7 +95,7 @@ HandlerResult Service::handle_reset() {
   const dos::Error saved = save_stats();
   const std::string answer = saved == dos::Error::none
                                  ? std::string("ZYMLAN statistics: reset complete.")
-                                 : format("ZYMLAN statistics: reset, but not saved: %s", dos::error_text(saved));
+                                 : dos::format("ZYMLAN statistics: reset, but not saved: %s", dos::error_text(saved));
   if (!write_response(answer)) return HandlerResult::abandoned;
   write_log_line("RESET");
   refresh_time();
@@ -103,4 +103,4 @@ HandlerResult Service::handle_reset() {
   return HandlerResult::completed;
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -1,7 +1,7 @@
 // Loading and saving the statistics file.
 #include "service/service.h"
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 constexpr const char* kStatsFile = "ZYMLAN.DAT";
@@ -39,11 +39,11 @@ dos::Error Service::save_stats() {
   // One message when saving starts to fail, the next only after a save
   // that worked: the hourly save must not fill the window.
   if (saved != dos::Error::none && !stats_save_failed_) {
-    screen_.printf(1, window::kActivity, "  cannot save the statistics to %s: %s\r", kStatsFile,
+    screen_.printf(1, screen::window::kActivity, "  cannot save the statistics to %s: %s\r", kStatsFile,
                    dos::error_text(saved));
   }
   stats_save_failed_ = saved != dos::Error::none;
   return saved;
 }
 
-}  // namespace zym
+}  // namespace zymlan

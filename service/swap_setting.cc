@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace zym {
+namespace zymlan {
 
 std::optional<uint16_t> parse_swap_setting(std::string_view text) {
   int base = 10;
@@ -17,4 +17,4 @@ std::optional<uint16_t> parse_swap_setting(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace zym {
+namespace zymlan {
 
 // Nothing for anything else: a sign, other words, a value over 16 bits.
 std::optional<uint16_t> parse_swap_setting(std::string_view text);
 
-}  // namespace zym
+}  // namespace zymlan

@@ -1,7 +1,7 @@
 // The program's own fixed texts.
 #pragma once
 
-namespace zym {
+namespace zymlan {
 
 inline constexpr const char* kProgramName = "ZYMLAN";
 inline constexpr const char* kVersion = "v1.00";
@@ -30,4 +30,4 @@ inline constexpr const char* kUsageLines[] = {
     "download dirs' defined in Zym.Vcp SysOp control panel screen 1.\n",
 };
 
-}  // namespace zym
+}  // namespace zymlan

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace zym {
+namespace zymlan {
 namespace {
 
 constexpr size_t kDateOffset = 2;
@@ -109,4 +109,4 @@ std::string field_text(const std::array<char, 16>& field) {
   return std::string(field.data(), end ? static_cast<size_t>(end - field.data()) : field.size());
 }
 
-}  // namespace zym
+}  // namespace zymlan

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zym {
+namespace zymlan {
 
 constexpr int kStatsSlots = 28;
 constexpr int OTHER_SLOT = 26;  // origins that do not begin with A..Z
@@ -42,4 +42,4 @@ uint32_t transfer_rate(const TransferStats& stats, int slot);
 // A text field of the record, up to its terminator (never past its 16 bytes).
 std::string field_text(const std::array<char, 16>& field);
 
-}  // namespace zym
+}  // namespace zymlan

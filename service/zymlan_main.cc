@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   // A closed standard output must not end an unattended service.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  zym::StdoutConsole console;
+  zymlan::screen::StdoutConsole console;
   dos::Machine machine(dos::Machine::host_options());
-  return zym::zymlan_main(machine, console, args);
+  return zymlan::zymlan_main(machine, console, args);
 }

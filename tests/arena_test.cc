@@ -1,4 +1,4 @@
-#include "dos/arena.h"
+#include "dos/memory/arena.h"
 
 #include <stdexcept>
 

@@ -27,20 +27,20 @@ TEST(CommandLineTest, OptionsAndPositionalArguments) {
       {{"/tmp/req", "/var/log/zym.log"}, 1, true, "/TMP/REQ", "/VAR/LOG/ZYM.LOG"},
   };
   for (const Case& c : cases) {
-    zym::CommandLine cl = zym::parse_command_line(c.args);
+    zymlan::CommandLine cl = zymlan::parse_command_line(c.args);
     EXPECT_EQ(cl.poll_interval, c.interval) << c.args[0];
     EXPECT_EQ(cl.full_screen, c.full_screen) << c.args[0];
     EXPECT_EQ(cl.request_directory, c.dir) << c.args[0];
     EXPECT_EQ(cl.log_path, c.log) << c.args[0];
   }
-  EXPECT_FALSE(zym::parse_command_line({"/V", "/T5"}).has_request_directory);
+  EXPECT_FALSE(zymlan::parse_command_line({"/V", "/T5"}).has_request_directory);
 }
 
 TEST(CommandLineTest, SixteenBitNumbers) {
   struct Case { const char* text; int value; };
   for (const Case& c : {Case{"255", 255}, Case{"  -5", -5}, Case{"+7x", 7}, Case{"abc", 0}, Case{"", 0},
                         Case{"65537", 1}, Case{"40000", -25536}, Case{"256", 256}}) {
-    EXPECT_EQ(zym::read_int16(c.text), c.value) << c.text;
+    EXPECT_EQ(zymlan::read_int16(c.text), c.value) << c.text;
   }
 }
 
@@ -49,7 +49,7 @@ TEST(DisplayCaseTest, RecasesAfterSeparators) {
   for (const Case& c : {Case{"D:\\REQDIR\\LAN*.REQ", "D:\\Reqdir\\Lan*.Req"}, Case{"file.zip", "File.Zip"},
                         Case{"A\\.X", "A\\.x"}, Case{"C:\\", "C:\\"}, Case{"", ""}}) {
     std::string s = c.in;
-    EXPECT_EQ(zym::display_case(s), c.out);
+    EXPECT_EQ(zymlan::display_case(s), c.out);
   }
 }
 

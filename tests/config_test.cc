@@ -9,7 +9,7 @@
 
 namespace {
 
-using zym::ConfigLine;
+using zymlan::ConfigLine;
 
 TEST(ConfigLineTest, LinesAndWhatTheyGive) {
   struct Case { std::string line; ConfigLine::Kind kind; std::string ext, command; };
@@ -31,7 +31,7 @@ TEST(ConfigLineTest, LinesAndWhatTheyGive) {
       {"", ConfigLine::Kind::ignored, "", ""},
   };
   for (const Case& c : cases) {
-    ConfigLine parsed = zym::parse_config_line(c.line);
+    ConfigLine parsed = zymlan::parse_config_line(c.line);
     EXPECT_EQ(parsed.kind, c.kind) << c.line;
     EXPECT_EQ(parsed.entry.extension, c.ext) << c.line;
     EXPECT_EQ(parsed.entry.command, c.command) << c.line;
@@ -39,17 +39,17 @@ TEST(ConfigLineTest, LinesAndWhatTheyGive) {
 }
 
 TEST(ExamTableTest, FirstRowInTheLastFiveCharacters) {
-  std::vector<zym::ExamEntry> table = zym::builtin_exam_rows();
+  std::vector<zymlan::ExamEntry> table = zymlan::builtin_exam_rows();
   struct Case { const char* function_string; int row; };
   for (Case c : {Case{"EXAM D:\\DL\\FILE.ARJ", 2}, Case{"EXAM D:\\DL\\FILEZIP", 0}, Case{"EXAM D:\\DL\\FILE.XYZ", -1},
                  Case{"EXAM D:\\ZIP\\FILE", -1}, Case{"ARC", 3}}) {
-    std::optional<size_t> row = zym::find_exam_entry(table, c.function_string);
+    std::optional<size_t> row = zymlan::find_exam_entry(table, c.function_string);
     EXPECT_EQ(row ? static_cast<int>(*row) : -1, c.row) << c.function_string;
   }
-  std::vector<zym::ExamEntry> configured = {{"zip", "a"}, {"*", "any"}};
-  EXPECT_EQ(zym::find_exam_entry(configured, "EXAM X.ZIP"), 0u);
+  std::vector<zymlan::ExamEntry> configured = {{"zip", "a"}, {"*", "any"}};
+  EXPECT_EQ(zymlan::find_exam_entry(configured, "EXAM X.ZIP"), 0u);
   EXPECT_EQ(configured[0].extension, "ZIP");  // upper-cased in place
-  EXPECT_EQ(zym::find_exam_entry(configured, "EXAM X.RAR"), 1u);
+  EXPECT_EQ(zymlan::find_exam_entry(configured, "EXAM X.RAR"), 1u);
 }
 
 class ConfigFileTest : public ::testing::Test {
@@ -109,7 +109,7 @@ TEST(SwapSettingTest, DecimalOrHexSixteenBitsAndNothingElse) {
       {"0xffff", 0xFFFF}, {"seven", {}},  {"-1", {}},        {"+7", {}},         {"65536", {}},
       {"0x10000", {}},    {"7 8", {}},    {"", {}},          {"0x", {}},         {"7h", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(zym::parse_swap_setting(c.text), c.value) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(zymlan::parse_swap_setting(c.text), c.value) << c.text;
 }
 
 TEST_F(ConfigFileTest, BadSwapLinesAreToldAndGoodOnesAreNot) {
@@ -169,7 +169,7 @@ TEST_F(LogTest, FailuresAreShownAndTheServiceGoesOn) {
   };
   for (const Case& c : cases) {
     // One service at a time: the request directory takes only one.
-    zym::Service service(*f.machine, *f.screen);
+    zymlan::Service service(*f.machine, *f.screen);
     service.busy_wait = std::chrono::milliseconds(0);
     ASSERT_TRUE(service.start({"R:\\", c.path, "/V", "/T0"}));
     EXPECT_NE(f.take_output().find(c.text), std::string::npos) << c.path;

@@ -61,7 +61,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 // The console of a Copier: keeps the text and lets a test act when a
 // message shows, at a known point of the copy.
-class HookConsole : public zym::Console {
+class HookConsole : public zymlan::screen::Console {
  public:
   bool is_terminal() const override { return true; }
   std::string take() { return std::exchange(text_, {}); }
@@ -85,8 +85,8 @@ class Copier {
   Copier() {
     test::make_dir(host("DL"));
     test::make_dir(host("OUT"));
-    f.screen = std::make_unique<zym::Screen>(*f.machine, console, [this] { return f.clock->milliseconds(); });
-    f.service = std::make_unique<zym::Service>(*f.machine, *f.screen);
+    f.screen = std::make_unique<zymlan::screen::Screen>(*f.machine, console, [this] { return f.clock->milliseconds(); });
+    f.service = std::make_unique<zymlan::Service>(*f.machine, *f.screen);
     f.service->busy_wait = std::chrono::milliseconds(0);
     f.service->run_command = [this](const std::string& command) {
       commands.push_back(command);
@@ -142,7 +142,7 @@ class Copier {
     return out;
   }
 
-  float total_files() { return f.service->stats().files[zym::TOTAL_SLOT]; }
+  float total_files() { return f.service->stats().files[zymlan::TOTAL_SLOT]; }
 
   HookConsole console;  // outlives the fixture's screen
   test::ServiceFixture f{{"DOS_DRIVE_Q=/nonexistent/zym"}};  // Q is not ready
@@ -184,8 +184,8 @@ TEST(CopyTest, OneReadAndOneWritePerBlockAndTheOriginsStamp) {
 
     ++files;
     bytes += static_cast<float>(k.size);
-    const zym::TransferStats& s = c.f.service->stats();
-    for (int slot : {W_SLOT, zym::TOTAL_SLOT}) {
+    const zymlan::TransferStats& s = c.f.service->stats();
+    for (int slot : {W_SLOT, zymlan::TOTAL_SLOT}) {
       EXPECT_EQ(s.files[slot], static_cast<float>(files));
       EXPECT_EQ(s.bytes[slot], bytes);
       EXPECT_EQ(s.seconds[slot], static_cast<float>(files));
@@ -431,7 +431,7 @@ TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
 
     EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
     EXPECT_TRUE(holds(c.host("OUT/NEW.ZIP"), content(length).substr(0, k.copied)));
-    EXPECT_EQ(c.f.service->stats().bytes[zym::TOTAL_SLOT], static_cast<float>(length));
+    EXPECT_EQ(c.f.service->stats().bytes[zymlan::TOTAL_SLOT], static_cast<float>(length));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/machine.h"
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/scratch.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dos/machine.h"
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/scratch.h"
 

@@ -1,4 +1,4 @@
-#include "dos/environment_block.h"
+#include "dos/memory/environment_block.h"
 
 #include <string>
 #include <vector>

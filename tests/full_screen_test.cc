@@ -69,8 +69,8 @@ struct FullScreen {
   }
 
   dos::Machine machine;
-  zym::StringConsole console{true};
-  zym::Screen screen;
+  zymlan::screen::StringConsole console{true};
+  zymlan::screen::Screen screen;
 };
 
 std::string frame_row(uint8_t left, uint8_t right) {
@@ -290,7 +290,7 @@ TEST(FullScreenTest, DisplayMemoryFollowsTheVideoModeOrAMultitasker) {
     options.video.mode = c.mode;
     options.video.multitasker_buffer = c.multitasker;
     dos::Machine machine(std::move(options));
-    zym::Video video(machine);
+    zymlan::screen::Video video(machine);
     video.display_detect();
     EXPECT_EQ(video.display_segment(), c.segment);
     video.cursor_set(79, 3);
@@ -304,7 +304,7 @@ TEST(FullScreenTest, DisplayMemoryFollowsTheVideoModeOrAMultitasker) {
 
 TEST(FullScreenTest, ScreenRowsIsTheBiosByteAsASignedNumberPlusOne) {
   dos::Machine machine{dos::MachineOptions{}};
-  zym::Video video(machine);
+  zymlan::screen::Video video(machine);
   for (auto [byte, rows] : {std::pair{24, 25}, {0, 1}, {42, 43}, {200, -55}}) {
     machine.arena().memory.write8(0x40, 0x84, static_cast<uint8_t>(byte));
     EXPECT_EQ(video.screen_rows(), rows) << byte;

@@ -14,8 +14,8 @@ TEST(InstanceLockTest, ASecondServiceOnTheSameDirectoryRefusesToStart) {
   test::write_file(f.req + "/LAN05.ACK", "the first service's");
   for (const char* name : {"R:\\", "W:\\REQ", "w:/req/", "R:\\.\\"}) {
     SCOPED_TRACE(name);
-    zym::Service second(*f.machine, *f.screen);
-    EXPECT_EQ(second.run({name, "/V", "/T0"}), zym::kExitAlreadyServed);
+    zymlan::Service second(*f.machine, *f.screen);
+    EXPECT_EQ(second.run({name, "/V", "/T0"}), zymlan::kExitAlreadyServed);
     const std::string out = f.take_output();
     EXPECT_NE(out.find(" is served by another ZYMLAN, process " + std::to_string(::getpid()) + "\r\n"),
               std::string::npos)
@@ -27,7 +27,7 @@ TEST(InstanceLockTest, ASecondServiceOnTheSameDirectoryRefusesToStart) {
   }
   // The first one's end lets the next one in.
   f.service.reset();
-  zym::Service next(*f.machine, *f.screen);
+  zymlan::Service next(*f.machine, *f.screen);
   EXPECT_TRUE(next.start({"W:\\REQ", "/V", "/T0"}));
 }
 

@@ -38,8 +38,8 @@ struct Fingerprint {
 Fingerprint fingerprint(const std::string& data) { return {data.size(), std::hash<std::string>{}(data)}; }
 
 TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
-  // ZYM_KILL_SEED tries other moments; a failure names the seed it ran with.
-  const char* chosen = std::getenv("ZYM_KILL_SEED");
+  // ZYMLAN_KILL_SEED tries other moments; a failure names the seed it ran with.
+  const char* chosen = std::getenv("ZYMLAN_KILL_SEED");
   const unsigned seed = chosen ? static_cast<unsigned>(std::strtoul(chosen, nullptr, 10)) : kSeed;
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);

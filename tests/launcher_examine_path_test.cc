@@ -7,8 +7,8 @@
 
 namespace {
 
-using launcher::examine_path;
-using launcher::PathParts;
+using zymlan::launcher::examine_path;
+using zymlan::launcher::PathParts;
 
 struct Case {
   std::string path;

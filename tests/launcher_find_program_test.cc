@@ -11,7 +11,7 @@
 
 namespace {
 
-using launcher::find_program;
+using zymlan::launcher::find_program;
 
 struct Case {
   std::string name;
@@ -207,13 +207,13 @@ TEST(TryExtensions, LeavesThePathAsItWasWhenNothingIsFound) {
   test::LauncherMachine m;
   m.file("WORK/X.BAT");
   std::string path = "C:\\WORK\\X";
-  EXPECT_EQ(launcher::try_extensions(m.machine(), path), 2);
+  EXPECT_EQ(zymlan::launcher::try_extensions(m.machine(), path), 2);
   EXPECT_EQ(path, "C:\\WORK\\X.BAT");
   path = "C:\\WORK\\Y";
-  EXPECT_EQ(launcher::try_extensions(m.machine(), path), 0);
+  EXPECT_EQ(zymlan::launcher::try_extensions(m.machine(), path), 0);
   EXPECT_EQ(path, "C:\\WORK\\Y");
-  EXPECT_EQ(launcher::file_exists(m.machine(), "C:\\WORK"), 0);
-  EXPECT_EQ(launcher::file_exists(m.machine(), "x.bat"), 1);
+  EXPECT_EQ(zymlan::launcher::file_exists(m.machine(), "C:\\WORK"), 0);
+  EXPECT_EQ(zymlan::launcher::file_exists(m.machine(), "x.bat"), 1);
 }
 
 }  // namespace

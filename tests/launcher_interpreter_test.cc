@@ -8,8 +8,8 @@
 
 namespace {
 
-using launcher::find_interpreter;
-using launcher::find_swap_directory;
+using zymlan::launcher::find_interpreter;
+using zymlan::launcher::find_swap_directory;
 
 class InterpreterTest : public ::testing::Test {
  protected:

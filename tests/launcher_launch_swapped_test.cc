@@ -26,7 +26,7 @@ TEST(SwapFileNameTest, StepsFromTheEndAndStopsAtTheDollars) {
   };
   for (const Case& c : cases) {
     std::string name = c.from;
-    EXPECT_EQ(launcher::next_swap_file_name(name), !c.to.empty()) << c.from;
+    EXPECT_EQ(zymlan::launcher::next_swap_file_name(name), !c.to.empty()) << c.from;
     if (!c.to.empty()) {
       EXPECT_EQ(name, c.to);
     }
@@ -34,7 +34,7 @@ TEST(SwapFileNameTest, StepsFromTheEndAndStopsAtTheDollars) {
   // All names, from the first to the last, are a bounded walk.
   std::string name = "$$AAAAAA.AAA";
   int steps = 0;
-  while (launcher::next_swap_file_name(name)) ++steps;
+  while (zymlan::launcher::next_swap_file_name(name)) ++steps;
   EXPECT_EQ(name, "$$ZZZZZZ.ZZZ");
   EXPECT_EQ(steps, 9 * 25);
 }
@@ -51,7 +51,7 @@ class LaunchSwappedTest : public ::testing::Test {
     env.push_back("TMP=" + m_.host("TMP"));
     env.push_back("PATH=" + m_.host("BIN"));
     m_.restart(env, [&](dos::MachineOptions& o) { o.dos_version = version; });
-    code_ = launcher::install_resident_code(m_.machine());
+    code_ = zymlan::launcher::install_resident_code(m_.machine());
   }
   uint16_t launch(std::string_view program, std::string_view arguments, uint16_t method) {
     return launch(program, arguments, method, dos::dos_environment(m_.machine()));
@@ -59,12 +59,12 @@ class LaunchSwappedTest : public ::testing::Test {
   uint16_t launch(std::string_view program, std::string_view arguments, uint16_t method,
                   const std::vector<std::string>& environment) {
     std::remove(m_.host("ran.txt").c_str());
-    return launcher::launch_swapped(m_.machine(), m_.state(), code_, program, arguments, method, environment);
+    return zymlan::launcher::launch_swapped(m_.machine(), m_.state(), code_, program, arguments, method, environment);
   }
   std::string ran() { return test::exists(m_.host("ran.txt")) ? test::read_file(m_.host("ran.txt")) : "(nothing)"; }
 
   test::LauncherMachine m_;
-  launcher::ResidentCode code_;
+  zymlan::launcher::ResidentCode code_;
 };
 
 TEST_F(LaunchSwappedTest, TheInterpreterRunsTheFoundProgramWithSlashC) {
@@ -93,7 +93,7 @@ TEST_F(LaunchSwappedTest, TheInterpreterRunsTheFoundProgramWithSlashC) {
     EXPECT_EQ(ran(), c.ran);
     // A launch that ran nothing has a reason for the sysop; a child's own
     // result word has none, whatever its value.
-    EXPECT_EQ(launcher::launch_failure_text(c.result, m_.state().swap_reached) != nullptr, c.ran == "(nothing)");
+    EXPECT_EQ(zymlan::launcher::launch_failure_text(c.result, m_.state().swap_reached) != nullptr, c.ran == "(nothing)");
   }
   // The heap buffers of every launch were given back.
   const uint16_t free_after = m_.machine().arena().blocks.largest_free_paragraphs();
@@ -109,7 +109,7 @@ TEST_F(LaunchSwappedTest, NoStoreAndNoInterpreter) {
   EXPECT_EQ(launch("prog", "", 0x0007), 0x0004);
   m_.state().interpreter_path.clear();
   m_.restart({"COMSPEC=C:\\NONE\\X.COM", "PATH="}, {});
-  code_ = launcher::install_resident_code(m_.machine());
+  code_ = zymlan::launcher::install_resident_code(m_.machine());
   EXPECT_EQ(launch("", "x", 0x0002), 0x0207);
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using launcher::split_command;
+using zymlan::launcher::split_command;
 
 TEST(SplitCommand, ProgramWordUpToTheFirstBlankThenExactlyOneBlankSkipped) {
   struct Case {
@@ -23,7 +23,7 @@ TEST(SplitCommand, ProgramWordUpToTheFirstBlankThenExactlyOneBlankSkipped) {
       {"", "", ""},
   };
   for (const Case& c : cases) {
-    launcher::CommandWords words = split_command(c.line);
+    zymlan::launcher::CommandWords words = split_command(c.line);
     EXPECT_EQ(words.program, c.program) << c.line;
     EXPECT_EQ(words.arguments, c.arguments) << c.line;
   }
@@ -38,11 +38,11 @@ class RunCommandTest : public ::testing::Test {
     m_.restart({"COMSPEC=C:\\BIN\\FAKESH.EXE"});
   }
 
-  launcher::Launcher make_launcher() {
-    launcher::ChildHooks hooks;
+  zymlan::launcher::Launcher make_launcher() {
+    zymlan::launcher::ChildHooks hooks;
     hooks.begin = [this] { events_.push_back(ran() ? "begin after child" : "begin"); };
     hooks.end = [this] { events_.push_back(ran() ? "end" : "end before child"); };
-    return launcher::Launcher(m_.machine(), std::move(hooks));
+    return zymlan::launcher::Launcher(m_.machine(), std::move(hooks));
   }
   bool ran() const { return test::exists(m_.host("WORK/ran.txt")); }
 
@@ -51,15 +51,15 @@ class RunCommandTest : public ::testing::Test {
 };
 
 TEST_F(RunCommandTest, HooksAroundTheChild) {
-  launcher::Launcher l = make_launcher();
+  zymlan::launcher::Launcher l = make_launcher();
   EXPECT_EQ(l.run_command("prog arg"), 0);
   EXPECT_EQ(events_, (std::vector<std::string>{"begin", "end"}));
   EXPECT_NE(test::read_file(m_.host("WORK/ran.txt")).find("/c"), std::string::npos);
 }
 
 TEST_F(RunCommandTest, ProgramWordOver127CharactersIsRefused) {
-  launcher::Launcher l = make_launcher();
-  EXPECT_EQ(l.run_command(std::string(128, 'p') + " arg"), launcher::kProgramWordTooLong);
+  zymlan::launcher::Launcher l = make_launcher();
+  EXPECT_EQ(l.run_command(std::string(128, 'p') + " arg"), zymlan::launcher::kProgramWordTooLong);
   EXPECT_TRUE(events_.empty());
   EXPECT_FALSE(ran());
   // The service goes on: the next command runs.
@@ -69,7 +69,7 @@ TEST_F(RunCommandTest, ProgramWordOver127CharactersIsRefused) {
 }
 
 TEST_F(RunCommandTest, SwappedLauncherGetsTheSplitWords) {
-  launcher::Launcher l = make_launcher();
+  zymlan::launcher::Launcher l = make_launcher();
   l.state().swap_setting = 0x0007;
   std::vector<std::string> calls;
   l.set_swapped_launcher([&](std::string_view program, std::string_view arguments, uint16_t method,

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 #include "launcher/dos_calls.h"
 #include "launcher/swap_exec.h"
 #include "tests/support/launcher_machine.h"
@@ -14,11 +14,11 @@
 
 namespace {
 
-using launcher::method_bits::ems;
-using launcher::method_bits::file;
-using launcher::method_bits::keep_environment;
-using launcher::method_bits::unique_name;
-using launcher::method_bits::xms;
+using zymlan::launcher::method_bits::ems;
+using zymlan::launcher::method_bits::file;
+using zymlan::launcher::method_bits::keep_environment;
+using zymlan::launcher::method_bits::unique_name;
+using zymlan::launcher::method_bits::xms;
 
 constexpr char kChild[] = "C:\\WORK\\CHILD.COM";
 constexpr uint32_t kConventionalEnd = 0xA0000;
@@ -38,11 +38,11 @@ class SwapTest : public ::testing::Test {
     lm_.file("WORK/CHILD.COM");
     make_dir(lm_.host("TEMP"));
     lm_.restart({}, [&](dos::MachineOptions& options) {
-      options.arena.program_paragraphs = 0x1000 + launcher::kResidentParagraphs;
+      options.arena.program_paragraphs = 0x1000 + zymlan::launcher::kResidentParagraphs;
       if (adjust) adjust(options);
     });
     dos::Machine& m = machine();
-    code_ = launcher::install_resident_code(m);
+    code_ = zymlan::launcher::install_resident_code(m);
     extra_a_ = m.arena().allocate_bytes(0x3000)->segment;
     const uint16_t gap = m.arena().allocate_bytes(0x800)->segment;
     extra_b_ = m.arena().allocate_bytes(0x123 * 16)->segment;
@@ -64,7 +64,7 @@ class SwapTest : public ::testing::Test {
     for (const dos::MemoryBlock& block : chain) {
       if (block.mcb < psp() - 1) continue;
       uint32_t at = block.segment() * 16u;
-      if (block.segment() == psp()) at += launcher::resident::kEnd;
+      if (block.segment() == psp()) at += zymlan::launcher::resident::kEnd;
       for (const uint32_t end = (block.segment() + uint32_t{block.paragraphs}) * 16u; at < end; ++at) {
         x = x * 1103515245u + 12345u;
         memory().write8(at, static_cast<uint8_t>(x >> 16));
@@ -76,8 +76,8 @@ class SwapTest : public ::testing::Test {
     std::span<const uint8_t> all = std::as_const(memory()).linear_bytes(0, kConventionalEnd);
     std::vector<uint8_t> out(all.begin(), all.end());
     // The launcher's own data area is rewritten by every launch.
-    const uint32_t data = (psp() + launcher::SwapPlacement{}.data_paragraph) * 16u;
-    std::fill(out.begin() + data, out.begin() + data + launcher::swap_data::kBytes, 0);
+    const uint32_t data = (psp() + zymlan::launcher::SwapPlacement{}.data_paragraph) * 16u;
+    std::fill(out.begin() + data, out.begin() + data + zymlan::launcher::swap_data::kBytes, 0);
     // Free memory is nobody's: only its headers' type, owner and size count.
     const std::vector<dos::MemoryBlock> chain = machine().arena().blocks.blocks().value();
     for (const dos::MemoryBlock& block : chain) {
@@ -92,7 +92,7 @@ class SwapTest : public ::testing::Test {
   dos::ProgramEnd child(dos::Machine& m, uint16_t child_psp) {
     seen_.ran = true;
     seen_.parent_environment = dos::Psp(m.arena().memory, psp()).environment();
-    seen_.exec_environment = m.arena().memory.read16(psp(), launcher::resident::kExecBlock);
+    seen_.exec_environment = m.arena().memory.read16(psp(), zymlan::launcher::resident::kExecBlock);
     seen_.environment = dos::read_environment(m.arena().memory, dos::Psp(m.arena().memory, child_psp).environment()).strings;
     seen_.free_paragraphs = m.arena().blocks.block_paragraphs(child_psp).value();
     seen_.tail = dos::Psp(m.arena().memory, child_psp).command_tail();
@@ -128,7 +128,7 @@ class SwapTest : public ::testing::Test {
   }
 
   uint16_t run(uint16_t method, const std::string& tail = "/c test", bool with_environment = true) {
-    launcher::SwapSession session(machine());
+    zymlan::launcher::SwapSession session(machine());
     environment_ = {};
     uint16_t length = 0;
     if (with_environment) {
@@ -141,9 +141,9 @@ class SwapTest : public ::testing::Test {
       method |= keep_environment;
     }
     before_ = snapshot();
-    if (launcher::prepare_swap(session, method, lm_.host("TEMP").empty() ? "" : "C:\\TEMP\\") < 0) return 0x0101;
+    if (zymlan::launcher::prepare_swap(session, method, lm_.host("TEMP").empty() ? "" : "C:\\TEMP\\") < 0) return 0x0101;
     if (before_swap_) before_swap_();
-    return launcher::swap_and_exec(session, code_, method, kChild, tail, length, environment_);
+    return zymlan::launcher::swap_and_exec(session, code_, method, kChild, tail, length, environment_);
   }
 
   bool memory_restored() {
@@ -168,7 +168,7 @@ class SwapTest : public ::testing::Test {
     std::vector<uint16_t> open_handles;
   } seen_;
   test::LauncherMachine lm_;
-  launcher::ResidentCode code_;
+  zymlan::launcher::ResidentCode code_;
   uint16_t extra_a_ = 0;
   uint16_t extra_b_ = 0;
   dos::FarPtr environment_;
@@ -204,7 +204,7 @@ TEST_F(SwapTest, RoundTripThroughEachStoreLeavesTheMemoryByteIdentical) {
     // The child had all but the resident area and the environment copy.
     EXPECT_GT(seen_.free_paragraphs, 0x9000);
     if (c.environment) {
-      EXPECT_EQ(seen_.exec_environment, psp() + launcher::kResidentParagraphs);
+      EXPECT_EQ(seen_.exec_environment, psp() + zymlan::launcher::kResidentParagraphs);
       EXPECT_EQ(seen_.parent_environment, 0);
       EXPECT_EQ(seen_.environment, (std::vector<std::string>{"ZYM=swapped", "PATH=C:\\"}));
     } else {
@@ -247,71 +247,71 @@ TEST_F(SwapTest, TheStoreFallsThroughToTheNextKind) {
     int8_t expected;
   };
   const Case cases[] = {
-      {"ems 3.2", [](dos::MachineOptions& o) { o.ems.version = 0x32; }, 0x0007, launcher::store_method::ems},
-      {"ems 2.x", [](dos::MachineOptions& o) { o.ems.version = 0x20; }, 0x0007, launcher::store_method::xms},
-      {"no EMMXXXX0", [](dos::MachineOptions& o) { o.ems.present = false; }, 0x0007, launcher::store_method::xms},
-      {"xms first", {}, 0x0017, launcher::store_method::xms},
+      {"ems 3.2", [](dos::MachineOptions& o) { o.ems.version = 0x32; }, 0x0007, zymlan::launcher::store_method::ems},
+      {"ems 2.x", [](dos::MachineOptions& o) { o.ems.version = 0x20; }, 0x0007, zymlan::launcher::store_method::xms},
+      {"no EMMXXXX0", [](dos::MachineOptions& o) { o.ems.present = false; }, 0x0007, zymlan::launcher::store_method::xms},
+      {"xms first", {}, 0x0017, zymlan::launcher::store_method::xms},
       {"both refused",
        [](dos::MachineOptions& o) {
          o.ems.refuse_allocation = true;
          o.xms.refuse_allocation = true;
        },
-       0x0007, launcher::store_method::file},
+       0x0007, zymlan::launcher::store_method::file},
       {"nothing allowed works", [](dos::MachineOptions& o) { o.xms.present = false; }, 0x0012,
-       launcher::store_method::none},
+       zymlan::launcher::store_method::none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(c.adjust);
-    launcher::SwapSession session(machine());
-    EXPECT_EQ(launcher::prepare_swap(session, c.method | unique_name, "C:\\TEMP\\"), c.expected);
+    zymlan::launcher::SwapSession session(machine());
+    EXPECT_EQ(zymlan::launcher::prepare_swap(session, c.method | unique_name, "C:\\TEMP\\"), c.expected);
     EXPECT_EQ(session.control().method(), c.expected);
-    launcher::release_store(session);
+    zymlan::launcher::release_store(session);
   }
 }
 
 TEST_F(SwapTest, StoreSizesAndLayout) {
   // The main block alone, exactly one page: 1,024 paragraphs.
-  start([](dos::MachineOptions& o) { o.arena.program_paragraphs = 1024 + launcher::kResidentParagraphs; });
+  start([](dos::MachineOptions& o) { o.arena.program_paragraphs = 1024 + zymlan::launcher::kResidentParagraphs; });
   machine().arena().blocks.free_block(extra_a_);
   machine().arena().blocks.free_block(extra_b_);
-  launcher::SwapSession session(machine());
+  zymlan::launcher::SwapSession session(machine());
   const uint16_t free_pages = machine().ems().free_pages();
-  ASSERT_EQ(launcher::prepare_swap(session, ems | keep_environment, ""), launcher::store_method::ems);
+  ASSERT_EQ(zymlan::launcher::prepare_swap(session, ems | keep_environment, ""), zymlan::launcher::store_method::ems);
   EXPECT_EQ(session.control().extra_count(), 0);
   EXPECT_EQ(session.control().first_extra_mcb(), 0);
   EXPECT_EQ(machine().ems().free_pages(), free_pages - 1);
-  launcher::release_store(session);
+  zymlan::launcher::release_store(session);
 
   // One extra block after a main block that fills its page: its
   // descriptor opens the second page; 1,024 + 2 + size paragraphs in KiB.
-  start([](dos::MachineOptions& o) { o.arena.program_paragraphs = 1024 + launcher::kResidentParagraphs; });
+  start([](dos::MachineOptions& o) { o.arena.program_paragraphs = 1024 + zymlan::launcher::kResidentParagraphs; });
   machine().arena().blocks.free_block(extra_b_);
-  launcher::SwapSession two(machine());
-  ASSERT_EQ(launcher::prepare_swap(two, ems | keep_environment, ""), launcher::store_method::ems);
+  zymlan::launcher::SwapSession two(machine());
+  ASSERT_EQ(zymlan::launcher::prepare_swap(two, ems | keep_environment, ""), zymlan::launcher::store_method::ems);
   EXPECT_EQ(two.control().extra_count(), 1);
   EXPECT_EQ(two.control().first_extra_mcb(), extra_a_ - 1);
-  two.current().set(two.control().own_mcb(), 1024 + launcher::kResidentParagraphs, launcher::kMainBlockOffset, 1024, 1);
+  two.current().set(two.control().own_mcb(), 1024 + zymlan::launcher::kResidentParagraphs, zymlan::launcher::kMainBlockOffset, 1024, 1);
   two.next().set(static_cast<uint16_t>(extra_a_ - 1), 0x300, 0, 0x301, 0);
-  ASSERT_EQ(launcher::swap_out_ems(two), 0);
+  ASSERT_EQ(zymlan::launcher::swap_out_ems(two), 0);
   EXPECT_EQ(two.ems_page, 2);
   EXPECT_EQ(two.ems_offset, 1);
-  ASSERT_TRUE(launcher::ems_map(machine(), two.control().store_handle(), 1));
+  ASSERT_TRUE(zymlan::launcher::ems_map(machine(), two.control().store_handle(), 1));
   EXPECT_EQ(memory().read16(dos::kEmsFrameSegment, 0), extra_a_ - 1);
   EXPECT_EQ(memory().read16(dos::kEmsFrameSegment, 6), 0x301);
-  launcher::release_store(two);
+  zymlan::launcher::release_store(two);
 
-  launcher::SwapSession kib(machine());
+  zymlan::launcher::SwapSession kib(machine());
   const uint16_t free_kib = machine().xms().free_kib();
-  ASSERT_EQ(launcher::prepare_swap(kib, xms | keep_environment, ""), launcher::store_method::xms);
+  ASSERT_EQ(zymlan::launcher::prepare_swap(kib, xms | keep_environment, ""), zymlan::launcher::store_method::xms);
   EXPECT_EQ(machine().xms().free_kib(), free_kib - (1024 + 0x300 + 2 + 63) / 64);
-  launcher::release_store(kib);
+  zymlan::launcher::release_store(kib);
 }
 
 TEST_F(SwapTest, SwapFileNamesAndSpaceReservation) {
-  launcher::SwapSession session(machine());
-  ASSERT_EQ(launcher::prepare_swap(session, file | unique_name | keep_environment, "C:\\TEMP\\"),
-            launcher::store_method::file);
+  zymlan::launcher::SwapSession session(machine());
+  ASSERT_EQ(zymlan::launcher::prepare_swap(session, file | unique_name | keep_environment, "C:\\TEMP\\"),
+            zymlan::launcher::store_method::file);
   const std::string name = session.control().swap_file_name();
   EXPECT_EQ(name.substr(0, 8), "C:\\TEMP\\");
   EXPECT_EQ(name.size(), 16u);
@@ -321,24 +321,24 @@ TEST_F(SwapTest, SwapFileNamesAndSpaceReservation) {
   // Space reserved for the whole store.
   const uint32_t paragraphs = 0x1000 + 0x300 + 2 + 0x123 + 2;
   EXPECT_EQ(test::read_file(lm_.host("TEMP/" + files[0])).size(), paragraphs * 16u);
-  launcher::release_store(session);
+  zymlan::launcher::release_store(session);
   EXPECT_EQ(swap_files(), 0u);
 
   // A given name; then a full disk: no store, no file left.
-  launcher::SwapSession named(machine());
-  ASSERT_EQ(launcher::prepare_swap(named, file, "C:\\TEMP\\$$AAAAAA.AAA"), launcher::store_method::file);
+  zymlan::launcher::SwapSession named(machine());
+  ASSERT_EQ(zymlan::launcher::prepare_swap(named, file, "C:\\TEMP\\$$AAAAAA.AAA"), zymlan::launcher::store_method::file);
   EXPECT_EQ(test::list_dir(lm_.host("TEMP")), (std::vector<std::string>{"$$AAAAAA.AAA"}));
-  launcher::release_store(named);
+  zymlan::launcher::release_store(named);
   machine().faults().write_budget = 4096;
   for (const uint16_t method : {file, static_cast<uint16_t>(file | unique_name)}) {
-    launcher::SwapSession full(machine());
-    EXPECT_EQ(launcher::prepare_swap(full, method, method & unique_name ? "C:\\TEMP\\" : "C:\\TEMP\\$$AAAAAA.AAA"),
-              launcher::store_method::none);
+    zymlan::launcher::SwapSession full(machine());
+    EXPECT_EQ(zymlan::launcher::prepare_swap(full, method, method & unique_name ? "C:\\TEMP\\" : "C:\\TEMP\\$$AAAAAA.AAA"),
+              zymlan::launcher::store_method::none);
     EXPECT_EQ(swap_files(), 0u);
   }
   // Not reserving, then the writes fill the disk: 0x0502 and no file.
   machine().faults().write_budget = 4096;
-  EXPECT_EQ(run(file | unique_name | launcher::method_bits::no_reserve), 0x0502);
+  EXPECT_EQ(run(file | unique_name | zymlan::launcher::method_bits::no_reserve), 0x0502);
   EXPECT_EQ(swap_files(), 0u);
   EXPECT_FALSE(seen_.ran);
 }
@@ -365,9 +365,9 @@ TEST_F(SwapTest, FailuresBeforeTheChildLeaveZymlanAsItWas) {
     if (c.before) before_swap_ = [this, &c] { c.before(*this); };
     uint16_t result = 0;
     if (c.result == 0x0102) {
-      launcher::SwapSession session(machine(), launcher::SwapPlacement{0x0050, 0x0080});
-      EXPECT_EQ(launcher::prepare_swap(session, c.method, ""), launcher::store_method::code_inside_resident_area);
-      result = launcher::swap_and_exec(session, code_, c.method, kChild, "", 0, {});
+      zymlan::launcher::SwapSession session(machine(), zymlan::launcher::SwapPlacement{0x0050, 0x0080});
+      EXPECT_EQ(zymlan::launcher::prepare_swap(session, c.method, ""), zymlan::launcher::store_method::code_inside_resident_area);
+      result = zymlan::launcher::swap_and_exec(session, code_, c.method, kChild, "", 0, {});
     } else {
       result = run(c.method);
     }
@@ -443,8 +443,8 @@ TEST_F(SwapTest, AnEnlargedHandleTableIsNotInheritedAndComesBackIntact) {
   for (int i = 0; i < 2; ++i) {
     dos::Registers regs;
     regs.ax = 0x3C00;
-    launcher::put_name(machine(), {0x0050, 0}, "C:\\WORK\\OPEN" + std::to_string(i), regs);
-    ASSERT_FALSE(launcher::int21(machine(), regs).carry());
+    zymlan::launcher::put_name(machine(), {0x0050, 0}, "C:\\WORK\\OPEN" + std::to_string(i), regs);
+    ASSERT_FALSE(zymlan::launcher::int21(machine(), regs).carry());
   }
   const uint16_t table = machine().arena().allocate_bytes(30)->segment;
   for (uint16_t h = 0; h < 30; ++h)
@@ -473,9 +473,9 @@ TEST_F(SwapTest, ChainModeEndsWithTheChildsExitCode) {
     SCOPED_TRACE(c.name);
     start({});
     if (c.remove_program) std::remove(lm_.host("WORK/CHILD.COM").c_str());
-    launcher::SwapSession session(machine());
+    zymlan::launcher::SwapSession session(machine());
     try {
-      launcher::swap_and_exec(session, code_, 0x8000, kChild, "/c x", 0, {});
+      zymlan::launcher::swap_and_exec(session, code_, 0x8000, kChild, "/c x", 0, {});
       ADD_FAILURE() << "returned";
     } catch (const dos::ProgramExit& exit) {
       EXPECT_EQ(exit.code, c.code);

@@ -1,4 +1,4 @@
-#include "dos/memory_manager.h"
+#include "dos/memory/mcb_allocator.h"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +51,7 @@ class MemoryManagerTest : public ::testing::Test {
   }
 
   dos::Memory memory;
-  dos::MemoryManager manager{memory, kTop};
+  dos::McbAllocator manager{memory, kTop};
 };
 
 TEST_F(MemoryManagerTest, StartsAsOneFreeBlockFoundThroughTheListOfLists) {
@@ -89,7 +89,7 @@ TEST_F(MemoryManagerTest, FreeingInAnyOrderMergesBackToOneBlock) {
   std::array<int, 3> order = {0, 1, 2};
   do {
     dos::Memory fresh;
-    dos::MemoryManager local(fresh, kTop);
+    dos::McbAllocator local(fresh, kTop);
     std::array<uint16_t, 3> segments{};
     for (uint16_t& segment : segments) segment = *local.allocate(0x20);
     for (const int i : order) ASSERT_EQ(local.free_block(segments[i]), Error::none);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/machine.h"
-#include "dos/memory_settings.h"
+#include "dos/memory/memory_settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ TEST(OutputModeTest, FullScreenUnlessVOrSwappingOrNoTerminal) {
       {{"R:\\"}, 0, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(zym::full_screen_mode(zym::parse_command_line(c.args), c.swap_setting, c.terminal), c.full_screen)
+    EXPECT_EQ(zymlan::full_screen_mode(zymlan::parse_command_line(c.args), c.swap_setting, c.terminal), c.full_screen)
         << c.args.back() << " swap " << c.swap_setting << " terminal " << c.terminal;
   }
 }

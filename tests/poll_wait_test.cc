@@ -51,8 +51,8 @@ struct Waiting {
     options.host_cwd = dir.path();
     options.clock = std::move(clock);
     machine = std::make_unique<dos::Machine>(std::move(options));
-    screen = std::make_unique<zym::Screen>(*machine, console, [this] { return machine->clock().milliseconds(); });
-    service = std::make_unique<zym::Service>(*machine, *screen);
+    screen = std::make_unique<zymlan::screen::Screen>(*machine, console, [this] { return machine->clock().milliseconds(); });
+    service = std::make_unique<zymlan::Service>(*machine, *screen);
     service->busy_wait = std::chrono::milliseconds(0);
   }
 
@@ -79,9 +79,9 @@ struct Waiting {
   std::string req = dir / "req";
   std::string elsewhere = dir / "elsewhere";
   std::unique_ptr<dos::Machine> machine;
-  zym::StringConsole console{true};
-  std::unique_ptr<zym::Screen> screen;
-  std::unique_ptr<zym::Service> service;
+  zymlan::screen::StringConsole console{true};
+  std::unique_ptr<zymlan::screen::Screen> screen;
+  std::unique_ptr<zymlan::Service> service;
 };
 
 // The wait of /T5 lasts at least 4 seconds by the clock: an answer well

@@ -33,7 +33,7 @@ class RequestFaultsTest : public ::testing::Test {
   }
   void TearDown() override { ::chmod(f.req.c_str(), 0755); }
   std::string at(const std::string& name) { return f.req + "/" + name; }
-  float copies() { return f.service->stats().files[zym::TOTAL_SLOT]; }
+  float copies() { return f.service->stats().files[zymlan::TOTAL_SLOT]; }
 
   test::ServiceFixture f;
   std::vector<std::string> commands;
@@ -142,7 +142,7 @@ TEST_F(RequestFaultsTest, ARequestStillBeingWrittenIsReadAtALaterPoll) {
     EXPECT_TRUE(exists(f.dir / c.made));
     EXPECT_FALSE(exists(f.dir / "DL/X.ZIP"));  // the cut request was never carried out
     for (const char* name : {"LAN05.RSP", "LAN05.ACK"}) std::remove(at(name).c_str());
-    f.service->stats() = zym::TransferStats{};
+    f.service->stats() = zymlan::TransferStats{};
   }
 }
 

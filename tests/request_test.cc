@@ -191,8 +191,8 @@ TEST(StartupTest, ShortMemoryTakesWhatIsLeftOrGivesUp) {
     f.service = nullptr;
     f.screen = nullptr;
     f.machine = std::make_unique<dos::Machine>(options(f, static_cast<uint16_t>((taken + c.free_bytes) / 16)));
-    f.screen = std::make_unique<zym::Screen>(*f.machine, f.console, [&f] { return f.machine->clock().milliseconds(); });
-    f.service = std::make_unique<zym::Service>(*f.machine, *f.screen);
+    f.screen = std::make_unique<zymlan::screen::Screen>(*f.machine, f.console, [&f] { return f.machine->clock().milliseconds(); });
+    f.service = std::make_unique<zymlan::Service>(*f.machine, *f.screen);
     EXPECT_EQ(f.start(), c.starts) << c.free_bytes;
     EXPECT_NE(f.take_output().find(c.expect), std::string::npos) << c.free_bytes;
   }

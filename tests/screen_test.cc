@@ -16,8 +16,8 @@ struct ScreenTest : ::testing::Test {
   }
   int64_t now_ms = 0;
   dos::Machine machine{dos::MachineOptions{}};
-  zym::StringConsole console;
-  zym::Screen screen;
+  zymlan::screen::StringConsole console;
+  zymlan::screen::Screen screen;
 };
 
 TEST_F(ScreenTest, WindowZeroGoesOutWithCrLfLineBreaks) {
@@ -110,7 +110,7 @@ TEST(ConsoleTest, CodePage437TextGoesOutAsUtf8) {
   };
   for (const Case& c : {Case{true, "-- Caf\xC3\xA9 \xC2\xA3" "5 \xE2\x96\x91\xE2\x95\x90\r\n"},
                         Case{false, "-- Caf\xC3\xA9 \xC2\xA3" "5 \xE2\x96\x91\xE2\x95\x90\n"}}) {
-    zym::StringConsole console(c.terminal);
+    zymlan::screen::StringConsole console(c.terminal);
     console.write("-- Caf\x82 \x9C" "5 \xB0\xCD\r\n");
     EXPECT_EQ(console.text(), c.shown) << (c.terminal ? "terminal" : "journal");
   }
@@ -125,7 +125,7 @@ TEST(ConsoleTest, EndLineClosesOnlyAnOpenLineOnATerminal) {
     std::string added;
   };
   for (const Case& c : {Case{true, true, "\r\n"}, Case{true, false, ""}, Case{false, true, ""}}) {
-    zym::StringConsole console(c.terminal);
+    zymlan::screen::StringConsole console(c.terminal);
     console.write("01:49:16 [F1=stats; F3=exit]\r\n");
     if (c.clock_last) console.show_clock("01:49:18");
     const std::string before = console.text();

@@ -85,10 +85,10 @@ TEST(ServiceFaultsTest, StopDuringACopyFinishesItAndSavesTheStatistics) {
   EXPECT_TRUE(test::read_file(dir / "dl/OUT.ZIP") == big);
   EXPECT_EQ(test::list_dir(dir / "dl"), (std::vector<std::string>{"BIG.ZIP", "OUT.ZIP"}));  // no temporary left
   const std::string image = test::read_file(dir / "state/ZYMLAN.DAT");
-  zym::TransferStats saved;
-  zym::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
-  EXPECT_EQ(saved.files[zym::TOTAL_SLOT], 1.0f);
-  EXPECT_EQ(saved.bytes[zym::TOTAL_SLOT], static_cast<float>(big.size()));
+  zymlan::TransferStats saved;
+  zymlan::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  EXPECT_EQ(saved.files[zymlan::TOTAL_SLOT], 1.0f);
+  EXPECT_EQ(saved.bytes[zymlan::TOTAL_SLOT], static_cast<float>(big.size()));
 }
 
 // A unit whose User= may not write its working directory: requests are

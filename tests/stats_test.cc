@@ -17,7 +17,7 @@
 
 namespace {
 
-using zym::TransferStats;
+using zymlan::TransferStats;
 
 // A record image made from known bytes: D has 3 files, 987 bytes, 5 seconds.
 std::string known_image() {
@@ -25,8 +25,8 @@ std::string known_image() {
   std::strcpy(s.from_date.data(), "01/02/03");
   std::strcpy(s.from_time.data(), "04:05:06");
   s.files[3] = 3; s.bytes[3] = 987; s.seconds[3] = 5;
-  s.files[zym::TOTAL_SLOT] = 3; s.bytes[zym::TOTAL_SLOT] = 987; s.seconds[zym::TOTAL_SLOT] = 5;
-  auto image = zym::encode_stats(s);
+  s.files[zymlan::TOTAL_SLOT] = 3; s.bytes[zymlan::TOTAL_SLOT] = 987; s.seconds[zymlan::TOTAL_SLOT] = 5;
+  auto image = zymlan::encode_stats(s);
   return std::string(image.begin(), image.end());
 }
 
@@ -43,12 +43,12 @@ TEST(TransferStatsTest, ImageIsLittleEndianSinglePrecision) {
 
 TEST(TransferStatsTest, CountersRoundAtEveryAddition) {
   TransferStats s;
-  zym::add_transfer(s, 3, 1000, 2);
+  zymlan::add_transfer(s, 3, 1000, 2);
   EXPECT_EQ(s.files[3], 1.0f);
-  EXPECT_EQ(s.bytes[zym::TOTAL_SLOT], 1000.0f);
-  EXPECT_EQ(s.seconds[zym::TOTAL_SLOT], 2.0f);
+  EXPECT_EQ(s.bytes[zymlan::TOTAL_SLOT], 1000.0f);
+  EXPECT_EQ(s.seconds[zymlan::TOTAL_SLOT], 2.0f);
   s.files[4] = 16777216.0f;
-  zym::add_transfer(s, 4, 1, 1);
+  zymlan::add_transfer(s, 4, 1, 1);
   EXPECT_EQ(s.files[4], 16777216.0f);  // stops growing
 }
 
@@ -67,7 +67,7 @@ TEST(TransferStatsTest, OneAdditionRoundsOnce) {
   for (const Case& c : cases) {
     TransferStats s;
     s.bytes[5] = c.counter;
-    zym::add_transfer(s, 5, c.bytes, 1);
+    zymlan::add_transfer(s, 5, c.bytes, 1);
     EXPECT_EQ(s.bytes[5], c.sum) << c.counter << " + " << c.bytes;
   }
 }
@@ -81,7 +81,7 @@ TEST(TransferStatsTest, RatesNeverDivideByZeroOrOverflow) {
                  Case{5e9f, 1, static_cast<uint32_t>(5000000000ull & 0xFFFFFFFF)}, Case{-10, 1, 0xFFFFFFF6u}}) {
     s.bytes[0] = c.bytes;
     s.seconds[0] = c.seconds;
-    EXPECT_EQ(zym::transfer_rate(s, 0), c.rate) << c.bytes << "/" << c.seconds;
+    EXPECT_EQ(zymlan::transfer_rate(s, 0), c.rate) << c.bytes << "/" << c.seconds;
   }
 }
 
@@ -89,7 +89,7 @@ TEST(TransferStatsTest, SlotsFollowTheFirstCharacter) {
   struct Case { const char* origin; int slot; };
   for (Case c : {Case{"d:\\x", 3}, Case{"D:\\x", 3}, Case{"file.zip", 5}, Case{"\\x", 26}, Case{"", 26},
                  Case{"9x", 26}, Case{"~x", 26}}) {
-    EXPECT_EQ(zym::stats_slot_for(c.origin), c.slot) << c.origin;
+    EXPECT_EQ(zymlan::stats_slot_for(c.origin), c.slot) << c.origin;
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(StatsFileTest, ShortLongAndMarkedFiles) {
     test::write_file(g.dir / "ZYMLAN.DAT", c.content);
     g.service->load_stats();
     EXPECT_EQ(g.service->stats().files[3], c.d_files) << c.content.size();
-    EXPECT_EQ(zym::field_text(g.service->stats().from_date), c.from) << c.content.size();
+    EXPECT_EQ(zymlan::field_text(g.service->stats().from_date), c.from) << c.content.size();
   }
 }
 
@@ -153,7 +153,7 @@ TEST_F(StatsFileTest, OnlyTheOldNameIsReadAndNeverWritten) {
   test::write_file(f.dir / "ZYMNFS.DAT", known_image());
   f.service->load_stats();
   EXPECT_EQ(f.service->stats().files[3], 3.0f);
-  zym::add_transfer(f.service->stats(), 3, 1, 1);
+  zymlan::add_transfer(f.service->stats(), 3, 1, 1);
   f.service->save_stats();
   EXPECT_EQ(test::read_file(f.dir / "ZYMNFS.DAT"), known_image());
   EXPECT_EQ(test::read_file(dat()).size(), 370u);
@@ -166,7 +166,7 @@ TEST_F(StatsFileTest, KilledDuringSavesNeverLeavesAShortFile) {
     pid_t pid = fork();
     if (pid == 0) {
       for (int i = 0;; ++i) {
-        zym::add_transfer(f.service->stats(), i % 26, i, 1);
+        zymlan::add_transfer(f.service->stats(), i % 26, i, 1);
         f.service->save_stats();
       }
     }
@@ -203,7 +203,7 @@ TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {
   ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
   ASSERT_EQ(::symlink(real.c_str(), dat().c_str()), 0);
   f.service->load_stats();
-  zym::add_transfer(f.service->stats(), 3, 13, 1);
+  zymlan::add_transfer(f.service->stats(), 3, 13, 1);
   ASSERT_EQ(f.service->save_stats(), dos::Error::none);
   struct stat st {};
   ASSERT_EQ(::lstat(dat().c_str(), &st), 0);
@@ -218,7 +218,7 @@ TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {
   // A second name of the file keeps seeing every save.
   std::remove(dat().c_str());
   ASSERT_EQ(::link(real.c_str(), dat().c_str()), 0);
-  zym::add_transfer(f.service->stats(), 3, 13, 1);
+  zymlan::add_transfer(f.service->stats(), 3, 13, 1);
   ASSERT_EQ(f.service->save_stats(), dos::Error::none);
   EXPECT_NE(test::read_file(real), saved);
   EXPECT_EQ(test::read_file(real), test::read_file(dat()));
@@ -235,8 +235,8 @@ TEST(StatsReportTest, StatsAndResetAnswers) {
             " Transfer Statistics From 12/22/26 at 09:05:07 to 12/22/26 at 09:05:07\r\n\r\n"
             " drive       files         bytes       seconds     bytes/sec\r\n\r\n"
             "\r\n****             0             0             0             0\r\n \r\n");
-  zym::add_transfer(f.service->stats(), 3, 987, 5);
-  zym::add_transfer(f.service->stats(), zym::OTHER_SLOT, 10, 1);
+  zymlan::add_transfer(f.service->stats(), 3, 987, 5);
+  zymlan::add_transfer(f.service->stats(), zymlan::OTHER_SLOT, 10, 1);
   f.clock->set({2027, 1, 2, 3, 4, 5, 0});
   f.request("LAN06.REQ", "STATS");
   f.poll();
@@ -250,11 +250,11 @@ TEST(StatsReportTest, StatsAndResetAnswers) {
   f.request("LAN07.REQ", "RESET");
   f.poll();
   EXPECT_EQ(test::read_file(f.req + "/LAN07.RSP"), "ZYMLAN statistics: reset complete.");
-  zym::TransferStats saved;
+  zymlan::TransferStats saved;
   std::string image = test::read_file(f.dir / "ZYMLAN.DAT");
-  zym::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
-  EXPECT_EQ(saved.files[zym::TOTAL_SLOT], 0.0f);
-  EXPECT_EQ(zym::field_text(saved.from_time), "03:04:05");
+  zymlan::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  EXPECT_EQ(saved.files[zymlan::TOTAL_SLOT], 0.0f);
+  EXPECT_EQ(zymlan::field_text(saved.from_time), "03:04:05");
 
   std::string log = test::read_file(f.dir / "ZYM.LOG");
   EXPECT_NE(log.find("00 12/22/26 09:05:07 Startup ZYMLAN v1.00\r\n"), std::string::npos);
@@ -265,7 +265,7 @@ TEST(StatsReportTest, StatsAndResetAnswers) {
 TEST(StatsReportTest, ResetStaysInForceWithoutAnAnswer) {
   test::ServiceFixture f;
   ASSERT_TRUE(f.start());
-  zym::add_transfer(f.service->stats(), 3, 987, 5);
+  zymlan::add_transfer(f.service->stats(), 3, 987, 5);
   test::make_dir(f.req + "/LAN05.$$3");  // the response temporary cannot be made
   f.request("LAN05.REQ", "RESET");
   f.poll();

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 std::string usage_text() {
   std::string out = "Zymarch Local Area Network (ZYM/LAN) Interface v1.00\n\n";
-  for (const char* line : zym::kUsageLines) out += line;
+  for (const char* line : zymlan::kUsageLines) out += line;
   return out;
 }
 
@@ -215,9 +215,9 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   EXPECT_NE(r->out.find("\n  COPY FAIL 2\n  : No such file or directory\n\n"), std::string::npos);
 
   const std::string image = test::read_file(dir / "ZYMLAN.DAT");
-  zym::TransferStats saved;
-  zym::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
-  for (int slot : {'W' - 'A', zym::TOTAL_SLOT}) {
+  zymlan::TransferStats saved;
+  zymlan::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  for (int slot : {'W' - 'A', zymlan::TOTAL_SLOT}) {
     EXPECT_EQ(saved.files[slot], 1.0f);
     EXPECT_EQ(saved.bytes[slot], 10485760.0f);
     EXPECT_GE(saved.seconds[slot], 1.0f);

@@ -3,21 +3,16 @@
 #include <cstdarg>
 #include <string>
 
+#include "dos/format.h"
+
 namespace zymdir {
 
 void Printer::print(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const std::string text = dos::vformat(format, args);
   va_end(args);
-  if (length > 0) {
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    std::fwrite(text.data(), 1, static_cast<size_t>(length), out_);
-  }
-  va_end(again);
+  std::fwrite(text.data(), 1, text.size(), out_);
 }
 
 }  // namespace zymdir

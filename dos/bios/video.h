@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos::bios {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dos/command_tail.h"
+#include "dos/format.h"
 #include "dos/shell/dir_options.h"
 #include "dos/shell/internal_commands.h"
 #include "dos/shell/interpreter.h"
@@ -77,7 +78,7 @@ std::string lower(std::string text) {
 }
 
 std::string date_text(uint16_t date) {
-  return format_text("%02u-%02u-%02u", (date >> 5) & 0x0Fu, date & 0x1Fu, ((date >> 9) + 1980u) % 100u);
+  return dos::format("%02u-%02u-%02u", (date >> 5) & 0x0Fu, date & 0x1Fu, ((date >> 9) + 1980u) % 100u);
 }
 
 std::string time_text(uint16_t time) {
@@ -86,7 +87,7 @@ std::string time_text(uint16_t time) {
   const char half = hour < 12 ? 'a' : 'p';
   hour %= 12;
   if (hour == 0) hour = 12;
-  return format_text("%2u:%02u%c", hour, minute, half);
+  return dos::format("%2u:%02u%c", hour, minute, half);
 }
 
 unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
@@ -96,7 +97,7 @@ unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
   return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
 }
 
-std::string count_line(const Totals& t) { return format_text("%9lu file(s) %10llu bytes\n", t.files, t.bytes); }
+std::string count_line(const Totals& t) { return dos::format("%9lu file(s) %10llu bytes\n", t.files, t.bytes); }
 
 class Lister {
  public:
@@ -114,7 +115,7 @@ class Lister {
     if (listed) {
       show(dir_text, entries);
     } else if (!options_.subdirectories && !options_.bare) {
-      out_.write(format_text(" Directory of %s\n\n", dir_text.c_str()));
+      out_.write(dos::format(" Directory of %s\n\n", dir_text.c_str()));
     }
     if (options_.subdirectories) {
       for (const FindRecord& sub : matching(join_path(dir_text, "*.*"))) {
@@ -141,7 +142,7 @@ class Lister {
 
   void show(const std::string& dir_text, std::vector<FindRecord>& entries) {
     sort_dir_entries(entries, options_.order);
-    if (!options_.bare) out_.write(format_text(" Directory of %s\n\n", dir_text.c_str()));
+    if (!options_.bare) out_.write(dos::format(" Directory of %s\n\n", dir_text.c_str()));
     Totals here;
     int column = 0;
     for (const FindRecord& r : entries) {
@@ -155,7 +156,7 @@ class Lister {
         out_.write((options_.lower ? lower(line) : line) + "\n");
       } else if (options_.wide) {
         const std::string shown = is_dir ? "[" + name + "]" : name;
-        std::string cell = format_text("%-16s", shown.c_str());
+        std::string cell = dos::format("%-16s", shown.c_str());
         if (++column == kWideColumns) {
           cell += "\n";
           column = 0;
@@ -163,8 +164,8 @@ class Lister {
         out_.write(cell);
       } else {
         auto [base, ext] = name_fields(name);
-        const std::string size = is_dir ? std::string(" <DIR>    ") : format_text("%10u", r.size);
-        out_.write(format_text("%-8s %-3s%s %s  %s\n", base.c_str(), ext.c_str(), size.c_str(),
+        const std::string size = is_dir ? std::string(" <DIR>    ") : dos::format("%10u", r.size);
+        out_.write(dos::format("%-8s %-3s%s %s  %s\n", base.c_str(), ext.c_str(), size.c_str(),
                                date_text(r.date).c_str(), time_text(r.time).c_str()));
       }
     }
@@ -237,9 +238,9 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
     return print_error(io.output, search.error(), pattern, drives.current_drive());
 
   Pager out(io, options.pause);
-  if (!options.bare) out.write(format_text("\n Volume in drive %c has no label\n", dir->drive));
+  if (!options.bare) out.write(dos::format("\n Volume in drive %c has no label\n", dir->drive));
   if (!search.ok() && search.error() == Error::path_not_found) {
-    if (!options.bare) out.write(format_text(" Directory of %s\n\n", dos_upper(dir->text()).c_str()));
+    if (!options.bare) out.write(dos::format(" Directory of %s\n\n", dos_upper(dir->text()).c_str()));
     return out.write(std::string(message::path_not_found) + "\n");
   }
   Lister lister(machine, options, std::string(parts.name), out);
@@ -250,7 +251,7 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
   }
   if (options.bare) return;
   if (options.subdirectories) out.write("Total files listed:\n" + count_line(lister.totals()));
-  out.write(format_text("%28llu bytes free\n", bytes_free(drives, dir_text)));
+  out.write(dos::format("%28llu bytes free\n", bytes_free(drives, dir_text)));
 }
 
 }  // namespace dos::shell

@@ -11,6 +11,7 @@
 #include "dos/cp437.h"
 #include "dos/devices.h"
 #include "dos/drives.h"
+#include "dos/format.h"
 
 namespace dos::shell {
 
@@ -69,36 +70,10 @@ void write_text(int fd, std::string_view text) {
   write_bytes(fd, out);
 }
 
-namespace {
-
-[[gnu::format(printf, 1, 0)]] std::string vformat(const char* format, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
-  std::string text;
-  if (n > 0) {
-    text.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  return text;
-}
-
-}  // namespace
-
-std::string format_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = vformat(format, args);
-  va_end(args);
-  return text;
-}
-
 void print(int fd, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = vformat(format, args);
+  std::string text = dos::vformat(format, args);
   va_end(args);
   write_text(fd, text);
 }

@@ -15,8 +15,6 @@ void write_text(int fd, std::string_view text);
 // journal, the machine's child console), where code page 437 goes out as
 // UTF-8 and, but on a terminal, CR LF as LF.
 void write_bytes(int fd, std::string_view bytes);
-// printf into a string.
-[[gnu::format(printf, 1, 2)]] std::string format_text(const char* format, ...);
 // printf into write_text.
 [[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
 

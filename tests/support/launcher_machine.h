@@ -23,7 +23,7 @@ class LauncherMachine {
   void restart(std::vector<std::string> env, const std::function<void(dos::MachineOptions&)>& adjust);
 
   dos::Machine& machine() { return *machine_; }
-  launcher::LauncherState& state() { return state_; }
+  zymlan::launcher::LauncherState& state() { return state_; }
   std::string host(std::string_view relative) const { return dir_ / relative; }
   // Makes a host file, with its directories.
   void file(std::string_view relative, std::string_view content = "x");
@@ -33,7 +33,7 @@ class LauncherMachine {
  private:
   ScratchDir dir_;
   std::unique_ptr<dos::Machine> machine_;
-  launcher::LauncherState state_;
+  zymlan::launcher::LauncherState state_;
 };
 
 }  // namespace test

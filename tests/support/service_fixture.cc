@@ -12,8 +12,8 @@ ServiceFixture::ServiceFixture(std::vector<std::string> extra_env) : req(dir / "
   clock = fixed.get();
   options.clock = std::move(fixed);
   machine = std::make_unique<dos::Machine>(std::move(options));
-  screen = std::make_unique<zym::Screen>(*machine, console, [this] { return clock->milliseconds(); });
-  service = std::make_unique<zym::Service>(*machine, *screen);
+  screen = std::make_unique<zymlan::screen::Screen>(*machine, console, [this] { return clock->milliseconds(); });
+  service = std::make_unique<zymlan::Service>(*machine, *screen);
   service->busy_wait = std::chrono::milliseconds(0);
 }
 

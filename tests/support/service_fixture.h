@@ -31,9 +31,9 @@ class ServiceFixture {
   std::string req;  // host path of drive R
   dos::FixedClock* clock = nullptr;
   std::unique_ptr<dos::Machine> machine;
-  zym::StringConsole console{true};
-  std::unique_ptr<zym::Screen> screen;
-  std::unique_ptr<zym::Service> service;
+  zymlan::screen::StringConsole console{true};
+  std::unique_ptr<zymlan::screen::Screen> screen;
+  std::unique_ptr<zymlan::Service> service;
 };
 
 }  // namespace test

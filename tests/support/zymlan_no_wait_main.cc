@@ -12,8 +12,8 @@
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  zym::StdoutConsole console;
+  zymlan::screen::StdoutConsole console;
   dos::Machine machine(dos::Machine::host_options());
-  return zym::zymlan_main(machine, console, args,
-                          [](zym::Service& service) { service.busy_wait = std::chrono::milliseconds(0); });
+  return zymlan::zymlan_main(machine, console, args,
+                          [](zymlan::Service& service) { service.busy_wait = std::chrono::milliseconds(0); });
 }

@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "dos/interrupts.h"
-#include "dos/memory.h"
+#include "dos/memory/interrupts.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos {
@@ -58,14 +58,14 @@ struct XmsMove {
   void write(Memory& memory, FarPtr at) const;
 };
 
-class ExtendedMemory {
+class XmsManager {
  public:
   static constexpr uint8_t kMultiplexVector = 0x2F;
   static constexpr uint16_t kInstalledCheck = 0x4300;
   static constexpr uint16_t kEntryPointQuery = 0x4310;
   static constexpr uint8_t kInstalled = 0x80;
 
-  ExtendedMemory(Memory& memory, XmsOptions options) : memory_(memory), options_(options) {}
+  XmsManager(Memory& memory, XmsOptions options) : memory_(memory), options_(options) {}
   // Gives the entry point an address and answers 4300h and 4310h on
   // interrupt 2Fh, passing every other multiplex call to the vector found
   // there before.

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dos/error.h"
-#include "dos/mcb.h"
-#include "dos/memory.h"
+#include "dos/memory/mcb.h"
+#include "dos/memory/memory.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -32,12 +32,12 @@ struct MemoryBlock {
   bool is_free() const { return owner == Mcb::kOwnerFree; }
 };
 
-class MemoryManager {
+class McbAllocator {
  public:
   // Makes the whole range from kFirstMcbSegment up to `top_segment` one free
   // block and records the chain start at the list of lists. `top_segment` must
   // lie above kFirstMcbSegment.
-  MemoryManager(Memory& memory, uint16_t top_segment);
+  McbAllocator(Memory& memory, uint16_t top_segment);
 
   // The end of conventional memory: no block reaches past it.
   uint16_t top_segment() const { return top_segment_; }

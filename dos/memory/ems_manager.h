@@ -8,8 +8,8 @@
 #include <map>
 #include <vector>
 
-#include "dos/interrupts.h"
-#include "dos/memory.h"
+#include "dos/memory/interrupts.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos {
@@ -39,7 +39,7 @@ struct EmsOptions {
   uint32_t fail_map_at = 0;
 };
 
-class ExpandedMemory {
+class EmsManager {
  public:
   static constexpr uint8_t kVector = 0x67;
   static constexpr uint32_t kPageBytes = 0x4000;
@@ -48,7 +48,7 @@ class ExpandedMemory {
   static constexpr uint16_t kNameOffset = 10;
   static constexpr char kDeviceName[] = "EMMXXXX0";
 
-  ExpandedMemory(Memory& memory, EmsOptions options) : memory_(memory), options_(options) {}
+  EmsManager(Memory& memory, EmsOptions options) : memory_(memory), options_(options) {}
   // Points vector 67h at the manager and writes the device name, when the
   // manager is present.
   void install(InterruptTable& table);

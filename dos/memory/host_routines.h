@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos {

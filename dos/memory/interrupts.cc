@@ -1,4 +1,4 @@
-#include "dos/interrupts.h"
+#include "dos/memory/interrupts.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "dos/xms.h"
+#include "dos/memory/xms_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +31,7 @@ void XmsMove::write(Memory& memory, FarPtr at) const {
   memory.write32(field(kDestinationOffset), destination_offset);
 }
 
-void ExtendedMemory::install(InterruptTable& table) {
+void XmsManager::install(InterruptTable& table) {
   if (!options_.present) return;
   entry_ = table.install_handler([this](Registers& regs) { call(regs); });
   const FarPtr previous = table.get_vector(kMultiplexVector);
@@ -48,13 +48,13 @@ void ExtendedMemory::install(InterruptTable& table) {
   }));
 }
 
-uint16_t ExtendedMemory::free_kib() const {
+uint16_t XmsManager::free_kib() const {
   uint32_t used = 0;
   for (const auto& [handle, bytes] : blocks_) used += static_cast<uint32_t>(bytes.size() / kKiB);
   return static_cast<uint16_t>(options_.kib - std::min<uint32_t>(used, options_.kib));
 }
 
-void ExtendedMemory::call(Registers& regs) {
+void XmsManager::call(Registers& regs) {
   XmsError error = XmsError::none;
   switch (regs.ah()) {
     case 0x00:  // version
@@ -95,7 +95,7 @@ void ExtendedMemory::call(Registers& regs) {
   if (error != XmsError::none) regs.set_bl(static_cast<uint8_t>(error));
 }
 
-std::span<uint8_t> ExtendedMemory::reach(uint16_t handle, uint32_t offset, uint32_t length, bool& handle_ok) {
+std::span<uint8_t> XmsManager::reach(uint16_t handle, uint32_t offset, uint32_t length, bool& handle_ok) {
   if (handle == 0) {
     handle_ok = true;
     const FarPtr at{static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset)};
@@ -108,7 +108,7 @@ std::span<uint8_t> ExtendedMemory::reach(uint16_t handle, uint32_t offset, uint3
   return std::span<uint8_t>(it->second).subspan(offset, length);
 }
 
-XmsError ExtendedMemory::move(const XmsMove& request) {
+XmsError XmsManager::move(const XmsMove& request) {
   ++move_calls_;
   if (options_.fail_move_at != 0 && move_calls_ == options_.fail_move_at) return XmsError::invalid_length;
   if (request.length % 2 != 0) return XmsError::invalid_length;

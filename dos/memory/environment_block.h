@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 
 namespace dos {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/environment_block.h"
-#include "dos/interrupts.h"
-#include "dos/memory.h"
-#include "dos/memory_manager.h"
-#include "dos/psp.h"
+#include "dos/memory/environment_block.h"
+#include "dos/memory/interrupts.h"
+#include "dos/memory/memory.h"
+#include "dos/memory/mcb_allocator.h"
+#include "dos/memory/psp.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -62,7 +62,7 @@ struct Arena {
   uint32_t largest_free_bytes() const;
 
   Memory memory;
-  MemoryManager blocks;
+  McbAllocator blocks;
   InterruptTable interrupts;
   uint16_t parent_psp_segment = 0;
   uint16_t psp_segment = 0;

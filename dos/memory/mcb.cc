@@ -1,4 +1,4 @@
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 
 namespace dos {
 

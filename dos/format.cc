@@ -1,13 +1,13 @@
-#include "screen/format.h"
+#include "dos/format.h"
 
 #include <cstdio>
 
-namespace zym {
+namespace dos {
 
 std::string vformat(const char* fmt, va_list args) {
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
   va_end(copy);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n) + 1, '\0');
@@ -24,4 +24,4 @@ std::string format(const char* fmt, ...) {
   return out;
 }
 
-}  // namespace zym
+}  // namespace dos

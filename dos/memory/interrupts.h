@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 #include "dos/registers.h"
 
 namespace dos {

@@ -1,4 +1,4 @@
-#include "dos/memory_manager.h"
+#include "dos/memory/mcb_allocator.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@ constexpr FarPtr first_mcb_word() {
 
 }  // namespace
 
-MemoryManager::MemoryManager(Memory& memory, uint16_t top_segment)
+McbAllocator::McbAllocator(Memory& memory, uint16_t top_segment)
     : memory_(memory), top_segment_(top_segment) {
   memory_.write16(first_mcb_word(), kFirstMcbSegment);
   Mcb first(memory_, kFirstMcbSegment);
@@ -22,10 +22,10 @@ MemoryManager::MemoryManager(Memory& memory, uint16_t top_segment)
   first.set_name("");
 }
 
-uint16_t MemoryManager::first_mcb() const { return memory_.read16(first_mcb_word()); }
+uint16_t McbAllocator::first_mcb() const { return memory_.read16(first_mcb_word()); }
 
 template <typename Visit>
-Error MemoryManager::walk(Visit visit) const {
+Error McbAllocator::walk(Visit visit) const {
   uint32_t segment = first_mcb();
   while (true) {
     if (segment >= top_segment_) return Error::memory_blocks_destroyed;
@@ -38,7 +38,7 @@ Error MemoryManager::walk(Visit visit) const {
   }
 }
 
-Result<MemoryManager::Found> MemoryManager::find(uint16_t segment) const {
+Result<McbAllocator::Found> McbAllocator::find(uint16_t segment) const {
   Found found;
   bool hit = false;
   std::optional<uint16_t> previous;
@@ -56,7 +56,7 @@ Result<MemoryManager::Found> MemoryManager::find(uint16_t segment) const {
   return found;
 }
 
-Error MemoryManager::absorb_following_free(Mcb& mcb) {
+Error McbAllocator::absorb_following_free(Mcb& mcb) {
   while (!mcb.is_last()) {
     // walk() has checked that the next header lies below the top.
     Mcb next(memory_, static_cast<uint16_t>(mcb.next_segment()));
@@ -70,7 +70,7 @@ Error MemoryManager::absorb_following_free(Mcb& mcb) {
   return Error::none;
 }
 
-void MemoryManager::split(Mcb& mcb, uint16_t paragraphs) {
+void McbAllocator::split(Mcb& mcb, uint16_t paragraphs) {
   if (mcb.size() <= paragraphs) return;
   Mcb rest(memory_, static_cast<uint16_t>(mcb.segment() + 1 + paragraphs));
   rest.set_type(mcb.type());
@@ -81,11 +81,11 @@ void MemoryManager::split(Mcb& mcb, uint16_t paragraphs) {
   mcb.set_size(paragraphs);
 }
 
-Result<uint16_t> MemoryManager::allocate(uint16_t paragraphs) {
+Result<uint16_t> McbAllocator::allocate(uint16_t paragraphs) {
   return allocate_for(current_psp_, paragraphs);
 }
 
-Result<uint16_t> MemoryManager::allocate_for(uint16_t owner, uint16_t paragraphs) {
+Result<uint16_t> McbAllocator::allocate_for(uint16_t owner, uint16_t paragraphs) {
   if (owner == Mcb::kOwnerFree) return Result<uint16_t>::failure(Error::invalid_argument);
   std::optional<uint16_t> granted;
   Error inner = Error::none;
@@ -106,7 +106,7 @@ Result<uint16_t> MemoryManager::allocate_for(uint16_t owner, uint16_t paragraphs
   return *granted;
 }
 
-Error MemoryManager::free_block(uint16_t segment) {
+Error McbAllocator::free_block(uint16_t segment) {
   const Result<Found> found = find(segment);
   if (!found.ok()) return found.error();
   Mcb mcb(memory_, found->mcb);
@@ -119,7 +119,7 @@ Error MemoryManager::free_block(uint16_t segment) {
   return Error::none;
 }
 
-Result<uint16_t> MemoryManager::resize(uint16_t segment, uint16_t paragraphs) {
+Result<uint16_t> McbAllocator::resize(uint16_t segment, uint16_t paragraphs) {
   const Result<Found> found = find(segment);
   if (!found.ok()) return Result<uint16_t>::failure(found.error());
   Mcb mcb(memory_, found->mcb);
@@ -131,13 +131,13 @@ Result<uint16_t> MemoryManager::resize(uint16_t segment, uint16_t paragraphs) {
   return paragraphs;
 }
 
-Result<uint16_t> MemoryManager::block_paragraphs(uint16_t segment) const {
+Result<uint16_t> McbAllocator::block_paragraphs(uint16_t segment) const {
   const Result<Found> found = find(segment);
   if (!found.ok()) return Result<uint16_t>::failure(found.error());
   return Mcb(memory_, found->mcb).size();
 }
 
-uint16_t MemoryManager::largest_free_paragraphs() const {
+uint16_t McbAllocator::largest_free_paragraphs() const {
   // A run of adjacent free blocks counts as one, headers included, because
   // allocate() merges it before it measures.
   uint32_t largest = 0;
@@ -154,7 +154,7 @@ uint16_t MemoryManager::largest_free_paragraphs() const {
   return static_cast<uint16_t>(std::min<uint32_t>(largest, 0xFFFF));
 }
 
-Result<std::vector<MemoryBlock>> MemoryManager::blocks() const {
+Result<std::vector<MemoryBlock>> McbAllocator::blocks() const {
   std::vector<MemoryBlock> found;
   const Error error = walk([&](Mcb& mcb) {
     found.push_back(MemoryBlock{mcb.segment(), mcb.type(), mcb.owner(), mcb.size(), mcb.name()});

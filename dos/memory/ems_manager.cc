@@ -1,4 +1,4 @@
-#include "dos/ems.h"
+#include "dos/memory/ems_manager.h"
 
 #include <algorithm>
 #include <utility>
@@ -10,7 +10,7 @@ constexpr uint16_t kMaxHandles = 255;
 
 }  // namespace
 
-void ExpandedMemory::install(InterruptTable& table) {
+void EmsManager::install(InterruptTable& table) {
   if (!options_.present) return;
   const FarPtr entry = table.install_handler([this](Registers& regs) { handle(regs); });
   table.set_vector(kVector, entry);
@@ -20,13 +20,13 @@ void ExpandedMemory::install(InterruptTable& table) {
   }
 }
 
-uint16_t ExpandedMemory::free_pages() const {
+uint16_t EmsManager::free_pages() const {
   size_t used = 0;
   for (const auto& [number, pages] : handles_) used += pages.size();
   return static_cast<uint16_t>(options_.pages - std::min<size_t>(used, options_.pages));
 }
 
-void ExpandedMemory::handle(Registers& regs) {
+void EmsManager::handle(Registers& regs) {
   EmsStatus status = EmsStatus::ok;
   switch (regs.ah()) {
     case 0x40:  // status
@@ -60,7 +60,7 @@ void ExpandedMemory::handle(Registers& regs) {
   regs.set_ah(static_cast<uint8_t>(status));
 }
 
-EmsStatus ExpandedMemory::allocate(uint16_t pages, uint16_t& handle) {
+EmsStatus EmsManager::allocate(uint16_t pages, uint16_t& handle) {
   if (pages == 0) return EmsStatus::zero_pages;
   if (options_.refuse_allocation || pages > free_pages()) {
     return pages > options_.pages ? EmsStatus::not_enough_total_pages : EmsStatus::not_enough_free_pages;
@@ -75,7 +75,7 @@ EmsStatus ExpandedMemory::allocate(uint16_t pages, uint16_t& handle) {
   return EmsStatus::no_more_handles;
 }
 
-EmsStatus ExpandedMemory::map(uint8_t physical, uint16_t logical, uint16_t handle) {
+EmsStatus EmsManager::map(uint8_t physical, uint16_t logical, uint16_t handle) {
   ++map_calls_;
   if (options_.fail_map_at != 0 && map_calls_ == options_.fail_map_at) return EmsStatus::internal_error;
   const auto it = handles_.find(handle);
@@ -92,7 +92,7 @@ EmsStatus ExpandedMemory::map(uint8_t physical, uint16_t logical, uint16_t handl
   return EmsStatus::ok;
 }
 
-void ExpandedMemory::write_back(uint8_t physical) {
+void EmsManager::write_back(uint8_t physical) {
   if (!is_mapped_[physical]) return;
   is_mapped_[physical] = false;
   const auto it = handles_.find(mapped_[physical].handle);
@@ -102,7 +102,7 @@ void ExpandedMemory::write_back(uint8_t physical) {
   std::copy(frame.begin(), frame.end(), it->second[mapped_[physical].page].begin());
 }
 
-EmsStatus ExpandedMemory::deallocate(uint16_t handle) {
+EmsStatus EmsManager::deallocate(uint16_t handle) {
   if (handles_.erase(handle) == 0) return EmsStatus::invalid_handle;
   for (uint8_t physical = 0; physical < kPhysicalPages; ++physical) {
     if (is_mapped_[physical] && mapped_[physical].handle == handle) is_mapped_[physical] = false;

@@ -1,4 +1,4 @@
-#include "dos/psp.h"
+#include "dos/memory/psp.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "dos/arena.h"
+#include "dos/memory/arena.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <string_view>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 
 namespace dos {
 
@@ -37,7 +37,7 @@ std::string block_name(std::string_view path) {
   return name;
 }
 
-uint16_t allocate_or_throw(MemoryManager& blocks, uint16_t owner, uint16_t paragraphs) {
+uint16_t allocate_or_throw(McbAllocator& blocks, uint16_t owner, uint16_t paragraphs) {
   const Result<uint16_t> segment = blocks.allocate_for(owner, paragraphs);
   if (!segment.ok()) throw std::invalid_argument("conventional memory too small for the program");
   return *segment;

@@ -1,4 +1,4 @@
-#include "dos/memory_settings.h"
+#include "dos/memory/memory_settings.h"
 
 #include <charconv>
 #include <optional>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/memory.h"
+#include "dos/memory/memory.h"
 
 namespace dos {
 

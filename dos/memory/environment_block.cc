@@ -1,8 +1,8 @@
-#include "dos/environment_block.h"
+#include "dos/memory/environment_block.h"
 
 #include <algorithm>
 
-#include "dos/mcb.h"
+#include "dos/memory/mcb.h"
 
 namespace dos {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/ems.h"
-#include "dos/xms.h"
+#include "dos/memory/ems_manager.h"
+#include "dos/memory/xms_manager.h"
 
 namespace dos {
 

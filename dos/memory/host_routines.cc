@@ -1,4 +1,4 @@
-#include "dos/host_routines.h"
+#include "dos/memory/host_routines.h"
 
 #include <utility>
 

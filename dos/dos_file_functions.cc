@@ -154,7 +154,7 @@ void file_functions(Machine& machine, Registers& regs) {
     }
     case 0x44:  // device information: AL = 0Ah, whether the handle is remote
       if (regs.al() != 0x0A) return fail(regs, Error::invalid_argument);
-      regs.dx = !file || file->device() != Device::none ? kDeviceBit : is_remote_file(file->fd()) ? kRemoteBit : 0;
+      regs.dx = !file || file->device() != Device::none ? kDeviceBit : is_remote_file(machine.host(), file->fd()) ? kRemoteBit : 0;
       return;
     default:
       break;

@@ -10,6 +10,7 @@
 
 #include "dos/aligned_writer.h"
 #include "dos/text_file.h"
+#include "tests/support/file_services.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -21,7 +22,7 @@ using dos::Share;
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  FileSystemTest() : drives_({"DOS_DRIVE_D=" + dir_.path()}, dir_.path(), ""), fs_(drives_, faults_) {}
+  FileSystemTest() : files_({"DOS_DRIVE_D=" + dir_.path()}, dir_.path(), "") {}
 
   std::vector<std::string> names(const std::string& pattern, uint8_t attributes = 0) {
     std::vector<std::string> out;
@@ -33,9 +34,9 @@ class FileSystemTest : public ::testing::Test {
   }
 
   test::ScratchDir dir_;
-  dos::Drives drives_;
-  dos::Faults faults_;
-  dos::FileSystem fs_;
+  test::FileServices files_;
+  dos::FileSystem& fs_ = files_.fs;
+  dos::host::FaultyHost& faults_ = *files_.host;
 };
 
 TEST_F(FileSystemTest, WildcardsMatchAsDosMatches) {
@@ -186,7 +187,7 @@ TEST_F(FileSystemTest, AttributesAndStamps) {
   ASSERT_EQ(f->set_host_stamp({1'700'000'000, 123'456'789}), Error::none);
   EXPECT_EQ(f->host_stamp()->nanoseconds, 123'456'789);
   dos::DosStamp s = *f->dos_stamp();
-  EXPECT_EQ(dos::host_seconds_of(s), 1'700'000'000);  // an even second survives the DOS words
+  EXPECT_EQ(dos::host_seconds_of(*files_.host, s), 1'700'000'000);  // an even second survives the DOS words
 }
 
 TEST_F(FileSystemTest, SameFileThroughAnyNameOrLink) {
@@ -258,9 +259,8 @@ TEST_F(FileSystemTest, ReadFaultsAfterTheBudgetAndUnreadableStamps) {
 
 TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
   test::ScratchDir dir;
-  dos::Drives drives({}, dir.path(), "");
-  dos::Faults faults;
-  dos::FileSystem fs(drives, faults);
+  test::FileServices files({}, dir.path(), "");
+  dos::FileSystem& fs = files.fs;
   std::string text = "one\r\ntwo\nthree\rx\r\n" + std::string(600, 'L') + "\nlast\x1A" "hidden\n";
   test::write_file(dir / "T.TXT", text);
   dos::TextReader r(std::move(*fs.open("T.TXT", OpenMode{})));
@@ -288,7 +288,7 @@ TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
   test::write_file(dir_ / "A.REQ", "1");
   test::write_file(dir_ / "OTHER.TXT", "");
   test::make_dir(dir_ / "SUB");
-  struct timespec wait{dos::DirListing::kQuietSeconds + 1, 0};
+  struct timespec wait{dos::host::Directories::kQuietSeconds + 1, 0};
   nanosleep(&wait, nullptr);
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});  // from the kept listing

@@ -60,9 +60,10 @@ Outcome<int> FaultyHost::open(const std::string& path, OpenFlags flags) {
 }
 
 Outcome<int> FaultyHost::open_unnamed(const std::string& directory) {
-  if (const Fault* f = meet(Call::open, directory)) return failed(f);
+  const std::string name = directory + "/" + std::string(kUnnamed);
+  if (const Fault* f = meet(Call::open, name)) return failed(f);
   Outcome<int> fd = real_->open_unnamed(directory);
-  if (fd.ok()) opened(*fd, directory + "/");
+  if (fd.ok()) opened(*fd, name);
   return fd;
 }
 

@@ -52,6 +52,10 @@ enum class Call : uint8_t {
   open_pty,
 };
 
+// The name an unnamed file goes by, after its directory, until it is
+// linked: "<directory>/(unnamed)".
+inline constexpr std::string_view kUnnamed = "(unnamed)";
+
 struct Fault {
   Call call = Call::any;
   // Part of the path the call names (for a call on a descriptor, the path
@@ -61,7 +65,7 @@ struct Fault {
   int nth = 0;
   int error = 5;  // EIO
   // Reads and writes: instead of failing, move at most this many bytes.
-  std::optional<size_t> short_count;
+  std::optional<size_t> short_count = std::nullopt;
 };
 
 class FaultyHost final : public Host {

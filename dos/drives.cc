@@ -12,12 +12,7 @@ std::string strip_trailing_slashes(std::string dir) {
   return dir;
 }
 
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  out += '/';
-  out += name;
-  return out;
-}
+using host::join_host;
 
 // Splits host or DOS components, folding "." and "..".
 void append_components(std::string_view text, std::vector<std::string>& parts) {
@@ -41,10 +36,7 @@ void append_components(std::string_view text, std::vector<std::string>& parts) {
 
 
 
-bool Drives::is_directory(const std::string& host_dir) const {
-  host::Outcome<host::FileInfo> info = host().info(host_dir);
-  return info.ok() && info->is_directory();
-}
+bool Drives::is_directory(const std::string& host_dir) const { return host::is_directory(host(), host_dir); }
 
 std::string DosPath::text() const {
   std::string out{drive, ':'};
@@ -206,19 +198,19 @@ Result<HostPath> Drives::resolve(const DosPath& path) const {
     const bool last = i + 1 == path.parts.size();
     // A directory of exactly this name is what the lookup below would find,
     // with one host call instead of two.
-    if (!last && is_directory(join(out.path, path.parts[i]))) {
-      out.path = join(out.path, path.parts[i]);
+    if (!last && is_directory(join_host(out.path, path.parts[i]))) {
+      out.path = join_host(out.path, path.parts[i]);
       continue;
     }
     std::optional<std::string> found = directories_.find(out.path, path.parts[i]);
     if (!last) {
-      if (!found || !is_directory(join(out.path, *found)))
+      if (!found || !is_directory(join_host(out.path, *found)))
         return Result<HostPath>::failure(Error::path_not_found);
-      out.path = join(out.path, *found);
+      out.path = join_host(out.path, *found);
       continue;
     }
     out.exists = found.has_value();
-    out.path = join(out.path, found ? *found : path.parts[i]);
+    out.path = join_host(out.path, found ? *found : path.parts[i]);
   }
   if (out.path.empty()) out.path.assign(1, '/');
   return out;

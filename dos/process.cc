@@ -33,11 +33,6 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-bool is_directory(host::Host& host, const std::string& path) {
-  host::Outcome<host::FileInfo> info = host.info(path);
-  return info.ok() && info->is_directory();
-}
-
 using host::parent_of_host;
 
 // Host PATH ("/usr/bin:/opt/x") as DOS PATH ("C:\usr\bin;C:\opt\x;Z:\"):
@@ -71,7 +66,7 @@ std::string host_path_list(const Drives& drives, std::string_view dos_list) {
     std::string_view dir = trim_blanks(dos_list.substr(0, semi));
     if (!dir.empty()) {
       Result<HostPath> host = drives.resolve(dir);
-      if (host.ok() && host->exists && is_directory(drives.host(), host->path)) {
+      if (host.ok() && host->exists && host::is_directory(drives.host(), host->path)) {
         if (!out.empty()) out += ':';
         out += host->path;
       }

@@ -3,10 +3,7 @@
 namespace dos {
 namespace {
 
-bool is_regular(host::Host& host, const std::string& path) {
-  host::Outcome<host::FileInfo> info = host.info(path);
-  return info.ok() && info->is_regular();
-}
+using host::is_regular_file;
 
 // The name without a final .EXE or .COM, or nothing for other names.
 std::optional<std::string_view> without_program_extension(std::string_view program) {
@@ -23,13 +20,13 @@ std::optional<std::string> extensionless(const Drives& drives, std::string_view 
   std::optional<std::string_view> base = without_program_extension(program);
   if (!base) return std::nullopt;
   Result<HostPath> host = drives.resolve(*base);
-  if (!host.ok() || !host->exists || !is_regular(drives.host(), host->path)) return std::nullopt;
+  if (!host.ok() || !host->exists || !is_regular_file(drives.host(), host->path)) return std::nullopt;
   if (!drives.host().can_execute(host->path)) return std::nullopt;
   return host->path;
 }
 
 bool usable(host::Host& host, const std::string& path, bool executable) {
-  return is_regular(host, path) && (!executable || host.can_execute(path));
+  return is_regular_file(host, path) && (!executable || host.can_execute(path));
 }
 
 }  // namespace
@@ -61,7 +58,7 @@ Result<std::string> program_host_file(const Drives& drives, std::string_view pro
   Result<HostPath> host = drives.resolve(program);
   if (!host.ok()) return Result<std::string>::failure(host.error());
   if (host->exists) {
-    if (is_regular(drives.host(), host->path)) return host->path;
+    if (is_regular_file(drives.host(), host->path)) return host->path;
     return Result<std::string>::failure(Error::access_denied);
   }
   if (std::optional<std::string> found = extensionless(drives, program)) return *found;

@@ -94,6 +94,16 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
   return &(kept_[dir] = std::move(read));
 }
 
+bool is_regular_file(Host& host, const std::string& path) {
+  Outcome<FileInfo> info = host.info(path);
+  return info.ok() && info->is_regular();
+}
+
+bool is_directory(Host& host, const std::string& path) {
+  Outcome<FileInfo> info = host.info(path);
+  return info.ok() && info->is_directory();
+}
+
 std::string join_host(std::string_view dir, std::string_view name) {
   std::string out(dir == "/" ? std::string_view() : dir);
   out += '/';

@@ -79,7 +79,11 @@ class Directories {
   std::unordered_map<std::string, Listing> kept_;
 };
 
-// `name` inside host directory `dir` ("/" is the root).
+// What a host path names, following links; false when it cannot be told.
+bool is_regular_file(Host& host, const std::string& path);
+bool is_directory(Host& host, const std::string& path);
+
+// `name` inside host directory `dir` ("/" and "" are the root).
 std::string join_host(std::string_view dir, std::string_view name);
 // The directory a host path is in ("/" for the root's entries).
 std::string parent_of_host(std::string_view path);

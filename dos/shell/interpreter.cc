@@ -21,10 +21,6 @@ constexpr char kCtrlZ = 0x1A;
 
 using host::Descriptor;
 
-std::span<const uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 // The temporary file between the two sides of a '|'.
 class PipeFile {
  public:

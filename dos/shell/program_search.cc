@@ -15,10 +15,7 @@ namespace {
 // executable where it stands for a program without an extension.
 using Usable = bool (*)(host::Host& host, const std::string& path);
 
-bool is_regular(host::Host& host, const std::string& path) {
-  host::Outcome<host::FileInfo> info = host.info(path);
-  return info.ok() && info->is_regular();
-}
+bool is_regular(host::Host& host, const std::string& path) { return host::is_regular_file(host, path); }
 
 bool is_executable(host::Host& host, const std::string& path) {
   return is_regular(host, path) && host.can_execute(path);

@@ -16,7 +16,7 @@ void write_text(int fd, std::string_view text);
 // UTF-8 and, but on a terminal, CR LF as LF.
 void write_bytes(int fd, std::string_view bytes);
 // printf into write_text.
-[[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
+void print(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Messages as DOS users know them.
 namespace message {

@@ -16,7 +16,6 @@ namespace {
 // fail, retry and ignore allowed (AH), and the error (DI).
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint16_t kDriveNotReady = 0x0002;
-constexpr uint8_t kDosFunctionsVector = 0x21;
 constexpr uint8_t kVideoVector = 0x10;
 constexpr uint8_t kFastConsoleVector = 0x29;
 constexpr uint8_t kTeletype = 0x0E;
@@ -63,7 +62,7 @@ Machine::Machine(MachineOptions options)
   ems_->install(arena_->interrupts);
   xms_ = std::make_unique<XmsManager>(arena_->memory, options.xms);
   xms_->install(arena_->interrupts);
-  arena_->interrupts.set_vector(kDosFunctionsVector, arena_->interrupts.install_handler(
+  arena_->interrupts.set_vector(dos_function::kVector, arena_->interrupts.install_handler(
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));
   if (options.raw_terminal) terminal_ = std::make_unique<host::Terminal>();
   keyboard_ = std::make_unique<bios::Keyboard>(*host_, options.keyboard);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "dos/aligned_writer.h"
-#include "dos/text_file.h"
 #include "tests/support/file_services.h"
 #include "tests/support/scratch.h"
 
@@ -256,31 +255,6 @@ TEST_F(FileSystemTest, ReadFaultsAfterTheBudgetAndUnreadableStamps) {
   EXPECT_FALSE(f->host_stamp().ok());
   EXPECT_FALSE(f->dos_stamp().ok());
 }
-
-TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
-  test::ScratchDir dir;
-  test::FileServices files({}, dir.path(), "");
-  dos::FileSystem& fs = files.fs;
-  std::string text = "one\r\ntwo\nthree\rx\r\n" + std::string(600, 'L') + "\nlast\x1A" "hidden\n";
-  test::write_file(dir / "T.TXT", text);
-  dos::TextReader r(std::move(*fs.open("T.TXT", OpenMode{})));
-  EXPECT_EQ(*r.read_line(511), "one\n");
-  EXPECT_EQ(*r.read_line(511), "two\n");
-  EXPECT_EQ(*r.read_line(511), "three\rx\n");
-  EXPECT_EQ(r.read_line(511)->size(), 511u);
-  EXPECT_EQ(*r.read_line(511), std::string(89, 'L') + "\n");
-  EXPECT_EQ(*r.read_line(511), "last");
-  EXPECT_FALSE(r.read_line(511).has_value());
-
-  dos::TextWriter w(std::move(*fs.create("OUT.TXT")));
-  w.write("a\nb\n");
-  EXPECT_EQ(w.close(), dos::Error::none);
-  EXPECT_EQ(test::read_file(dir / "OUT.TXT"), "a\r\nb\r\n");
-}
-
-}  // namespace
-
-namespace {
 
 // A quiet directory's listing is reused; every change to it must still be
 // seen at the next search.

@@ -8,6 +8,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -35,12 +36,15 @@ class SwapE2eTest : public ::testing::Test {
     o.argv.insert(o.argv.end(), argv.begin(), argv.end());
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_, "TEMP=" + tmp_, "TERM=dumb"};
     o.cwd = dir_.path();
-    test::Child service(o, dir_ / "out", dir_ / "err");
-    EXPECT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+    const std::unique_ptr<test::Child> service = test::start_service(o, dir_ / "out", dir_ / "err");
+    if (!service) {
+      ADD_FAILURE() << "the service never waited for files";
+      printed = test::read_file(dir_ / "out");
+      return {};
+    }
     std::vector<std::string> out;
     for (const std::string& request : requests) {
-      test::write_file(req_ + "/LAN05.TMP", request);
-      std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+      test::put_request(req_, "05", request);
       const std::string rsp = req_ + "/LAN05.RSP";
       EXPECT_TRUE(test::eventually([&] { return test::exists(rsp) && !test::exists(req_ + "/ZYMLAN05.BSY"); }))
           << request;
@@ -49,8 +53,8 @@ class SwapE2eTest : public ::testing::Test {
       std::remove((req_ + "/LAN05.ACK").c_str());
       EXPECT_EQ(test::list_dir(tmp_), std::vector<std::string>{}) << "a swap file was left behind";
     }
-    service.send(SIGTERM);
-    const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+    service->send(SIGTERM);
+    const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
     EXPECT_TRUE(end && end->exit_code == 0);
     printed = test::read_file(dir_ / "out");
     return out;
@@ -64,15 +68,7 @@ class SwapE2eTest : public ::testing::Test {
     o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
     o.cwd = dir_.path();
-    auto service = std::make_unique<test::Child>(o, dir_ / "out", dir_ / "err");
-    if (!test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }))
-      return nullptr;
-    return service;
-  }
-  // Line 05's request, put in place whole.
-  void request(const std::string& text) {
-    test::write_file(req_ + "/LAN05.TMP", text);
-    std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+    return test::start_service(o, dir_ / "out", dir_ / "err");
   }
 
   test::ScratchDir dir_;
@@ -122,7 +118,7 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
   test::write_file(dl_ + "/FAIL.BAT", "@echo off\r\nrem\r\n");
   std::unique_ptr<test::Child> service = start("swap 0x8000");
   ASSERT_TRUE(service);
-  request("DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
+  test::put_request(req_, "05", "DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
   const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
@@ -133,7 +129,7 @@ TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
   // nothing, and the sysop is told why instead of seeing no output at all.
   std::unique_ptr<test::Child> service = start("swap 7");
   ASSERT_TRUE(service);
-  request("DOS VER\r\n\r\nversion\r\n");
+  test::put_request(req_, "05", "DOS VER\r\n\r\nversion\r\n");
   EXPECT_TRUE(test::eventually([&] {
     return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
   })) << test::read_file(dir_ / "out");

@@ -20,7 +20,7 @@ void write_bytes(host::Host& host, int fd, std::string_view bytes);
 // Reads one byte (a key, for a pause), or nothing at the end of the input.
 std::optional<char> read_one_byte(host::Host& host, int fd);
 // printf into write_text.
-[[gnu::format(printf, 3, 4)]] void print(host::Host& host, int fd, const char* format, ...);
+void print(host::Host& host, int fd, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Messages as DOS users know them.
 namespace message {

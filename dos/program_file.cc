@@ -35,9 +35,20 @@ std::optional<std::string> exact_program_file(host::Host& host, const std::strin
                                               bool executable) {
   std::string lower(name);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  if (std::string path = host::join_host(host_dir, lower); usable(host, path, executable)) return path;
-  if (lower == name) return std::nullopt;
-  if (std::string path = host::join_host(host_dir, name); usable(host, path, executable)) return path;
+  std::string upper(name);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  // Lower case as host programs are named, as given, upper case as DOS
+  // names its files; each spelling once.
+  auto try_spelling = [&](std::string_view spelling) -> std::optional<std::string> {
+    std::string path = host::join_host(host_dir, spelling);
+    if (usable(host, path, executable)) return path;
+    return std::nullopt;
+  };
+  if (std::optional<std::string> hit = try_spelling(lower)) return hit;
+  if (name != lower) {
+    if (std::optional<std::string> hit = try_spelling(name)) return hit;
+  }
+  if (upper != lower && upper != name) return try_spelling(upper);
   return std::nullopt;
 }
 

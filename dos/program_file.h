@@ -19,10 +19,10 @@ namespace dos {
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 
 // The host file of a program name in a host directory when it is there
-// spelt exactly: in lower case, as host programs are named, else as given;
-// a regular file, and executable when `executable` asks for it. Program
-// searches try every candidate this way before they read a directory to
-// match names without regard to case.
+// spelt exactly: in lower case, as host programs are named, as given, or in
+// upper case, as DOS names its files; a regular file, and executable when
+// `executable` asks for it. Program searches try candidates this way
+// before they read a directory to match names without regard to case.
 std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
                                               bool executable);
 // The same for a DOS path: its directory is looked up as usual.

@@ -41,14 +41,21 @@ int try_extensions(dos::Machine& machine, std::string& path) {
       {{".COM", program_kind::program}, {".EXE", program_kind::program}, {".BAT", program_kind::batch}}};
   if (path.size() + 4 > kPathLimit) return program_kind::not_found;
   const size_t end = path.size();
-  // The exact host spellings of every candidate first: a hit needs no read
-  // of the directory.
-  for (const Candidate& c : kCandidates) {
-    path += c.extension;
-    if (dos::exact_program_file(machine.drives(), path, false)) return c.kind;
+  // Exact host spellings need no read of the directory, but decide alone
+  // only for the first candidate, and for the host program that comes
+  // when none of them is there (looking for a PROG.COM in another case
+  // would read /usr/bin at every launch). An exact hit on a later
+  // candidate goes to the search without regard to case below, so that
+  // UP.COM comes before up.bat whatever the case of the word or the files.
+  bool later_hit = false;
+  for (size_t i = 0; i < kCandidates.size() && !later_hit; ++i) {
+    path += kCandidates[i].extension;
+    const bool hit = dos::exact_program_file(machine.drives(), path, false).has_value();
+    if (hit && i == 0) return kCandidates[i].kind;
+    later_hit = hit;
     path.resize(end);
   }
-  if (dos::exact_program_file(machine.drives(), path, true)) {
+  if (!later_hit && dos::exact_program_file(machine.drives(), path, true)) {
     path += kExtensionlessAs;
     return program_kind::program;
   }

@@ -122,6 +122,35 @@ TEST_F(ShellProgramsTest, SearchOrderIsDirectoryThenPathWithComExeBat) {
   for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
 }
 
+// Within one directory the order .COM, .EXE, .BAT, and a named file before
+// the bare host program, whatever the case of the word or of the files.
+TEST_F(ShellProgramsTest, OrderInADirectoryIgnoresCase) {
+  m_.program("BIN/UP.COM", "echo up-com");
+  m_.file("BIN/up.bat", "@echo up-bat\r\n");
+  m_.program("BIN/Host.Exe", "echo host-exe");
+  m_.program("BIN/host", "echo host-bare");
+  m_.program("BIN/mid.exe", "echo mid-exe");
+  m_.file("BIN/Mid.Com", "@echo never\r\n");
+  m_.program("BIN/Mid.Com", "echo mid-com");
+  m_.program("BIN/last", "echo last-bare");
+  m_.file("BIN/LAST.BAT", "@echo last-bat\r\n");
+  struct Case {
+    const char* line;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"up", "up-com\r\n"},
+      {"UP", "up-com\r\n"},
+      {"Up", "up-com\r\n"},
+      {"HOST.EXE", "host-exe\r\n"},
+      {"host.exe", "host-exe\r\n"},
+      {"mid", "mid-com\r\n"},
+      {"MID", "mid-com\r\n"},
+      {"last", "last-bare\r\n"},  // the bare program stands for LAST.COM
+  };
+  for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
+}
+
 TEST_F(ShellProgramsTest, PathEntriesOfEveryShape) {
   m_.restart({"DOS_DRIVE_N=" + m_.host("gone"), "DOS_DRIVE_T=" + m_.host("TOOLS")});
   m_.program("TOOLS/findme", "echo found");

@@ -21,42 +21,61 @@ bool is_executable(host::Host& host, const std::string& path) {
   return is_regular(host, path) && host.can_execute(path);
 }
 
+// Which candidate of a directory a hit is.
+enum class Hit { first, bare, later };
+
 // The program in one directory: `base` is the name without extension and
-// `extensions` the ones to try, in order, spelt as typed. The exact host
-// names of every candidate are tried first; only when none is there is the
-// directory read and each candidate matched without regard to case.
+// `extensions` the ones to try, in order, spelt as typed; `find` says
+// whether the directory holds a candidate.
 template <typename Find>
-std::optional<FoundProgram> first_candidate(std::string_view base, const std::vector<std::string>& extensions,
-                                            Find find) {
+std::optional<std::pair<FoundProgram, Hit>> first_candidate(std::string_view base,
+                                                            const std::vector<std::string>& extensions, Find find) {
   bool bare_tried = false;
+  bool first = true;
   for (const std::string& ext : extensions) {
     const bool batch = dos_iequal(ext, ".BAT");
-    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular)) return FoundProgram{*hit, batch};
+    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular))
+      return std::pair{FoundProgram{*hit, batch}, first ? Hit::first : Hit::later};
+    first = false;
     // .COM and .EXE may stand for the host program without an extension.
     if (batch || bare_tried) continue;
     bare_tried = true;
-    if (std::optional<std::string> bare = find(base, &is_executable)) return FoundProgram{*bare, false};
+    if (std::optional<std::string> bare = find(base, &is_executable)) return std::pair{FoundProgram{*bare, false}, Hit::bare};
   }
   return std::nullopt;
 }
 
+// `typed_extension`: the word had its own extension (the only one tried).
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
-                                             std::string_view base, const std::vector<std::string>& extensions) {
+                                             std::string_view base, const std::vector<std::string>& extensions,
+                                             bool typed_extension) {
   host::Host& host = directories.host();
   auto exact = [&](std::string_view name, Usable usable) {
     return exact_program_file(host, host_dir, name, usable == is_executable);
   };
-  if (std::optional<FoundProgram> found = first_candidate(base, extensions, exact)) return found;
+  // An exact spelling alone decides for the first candidate, and for the
+  // host program standing for a word typed without extension (looking for
+  // a PROG.COM in another case would read /usr/bin at every command). Any
+  // other hit, or none, the listing decides, so that a later candidate
+  // spelt exactly never goes before an earlier one spelt in another case:
+  // UP.COM before up.bat, Host.Exe before host for HOST.EXE.
+  std::optional<std::pair<FoundProgram, Hit>> hit = first_candidate(base, extensions, exact);
+  if (hit && (hit->second == Hit::first || (hit->second == Hit::bare && !typed_extension))) return hit->first;
   host::Outcome<host::Listing*> listing = directories.listing(host_dir);
-  if (!listing.ok()) return std::nullopt;
+  if (!listing.ok()) {
+    if (hit) return hit->first;  // unreadable: the exact names are all there is
+    return std::nullopt;
+  }
   auto listed = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
-    const host::Listing::Entry* hit = (*listing)->find(name);
-    if (!hit) return std::nullopt;
-    std::string path = host::join_host(host_dir, hit->host_name);
+    const host::Listing::Entry* entry = (*listing)->find(name);
+    if (!entry) return std::nullopt;
+    std::string path = host::join_host(host_dir, entry->host_name);
     if (!usable(host, path)) return std::nullopt;
     return path;
   };
-  return first_candidate(base, extensions, listed);
+  hit = first_candidate(base, extensions, listed);
+  if (!hit) return std::nullopt;
+  return hit->first;
 }
 
 std::optional<std::string> host_directory(const Drives& drives, std::string_view dos_dir) {
@@ -74,6 +93,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   if (parts.name.empty() || has_wildcards(parts.name)) return R::failure(Error::file_not_found);
 
   std::string_view base = parts.name;
+  bool typed_extension = false;
   // Tried extensions take the case of the name they go with.
   const bool lower_case = std::any_of(base.begin(), base.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   std::vector<std::string> extensions =
@@ -82,6 +102,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     std::string ext = dos_upper(base.substr(dot));
     if (ext != ".COM" && ext != ".EXE" && ext != ".BAT") return R::failure(Error::file_not_found);
     extensions = {std::string(base.substr(dot))};
+    typed_extension = true;
     base = base.substr(0, dot);
     if (base.empty()) return R::failure(Error::file_not_found);
   }
@@ -91,11 +112,11 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   if (!parts.directory.empty()) {
     std::optional<std::string> dir = host_directory(drives, parts.directory);
     if (!dir) return R::failure(Error::path_not_found);
-    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
     return R::failure(Error::file_not_found);
   }
   if (std::optional<std::string> here = host_directory(drives, ".")) {
-    if (auto found = search_directory(directories, *here, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *here, base, extensions, typed_extension)) return *found;
   }
   // Every entry is tried, also after one on a missing or not-ready drive;
   // a directory named twice is searched once.
@@ -107,7 +128,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     if (entry.empty()) continue;
     std::optional<std::string> dir = host_directory(drives, entry);
     if (!dir || std::find(searched.begin(), searched.end(), *dir) != searched.end()) continue;
-    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
     searched.push_back(std::move(*dir));
   }
   return R::failure(Error::file_not_found);

@@ -65,6 +65,10 @@ struct CopyResult {
   int number = 0;
   std::string text;
   bool stopped = false;  // a stop signal ended the shell command
+  // A copy made: the origin's length and the seconds it took, counted
+  // once the copy is in place.
+  int64_t length = 0;
+  int64_t seconds = 0;
   bool ok() const { return number == 0 && !stopped; }
   static CopyResult of(dos::Error error);  // the run-time's errno and text
 };
@@ -163,14 +167,15 @@ class Service {
   // whole; `what` names the request in the message.
   bool refuse_command_line(const std::string& line, const char* what);
 
-  // The copier: origin into the temporary beside the destination, counted,
-  // logged and stamped, then the shell command. The destination is only
-  // looked at, never changed.
+  // The copier: origin into the temporary beside the destination, stamped,
+  // then the shell command. The destination is only looked at, never
+  // changed; the copy is counted and logged by handle_copy once it is in
+  // place, so that a copy dropped never counts.
   CopyResult copy_file(const std::string& origin, const std::string& temporary, const std::string& destination);
   // The failure of opening the origin, named plainly for a directory.
   CopyResult origin_refused(const std::string& origin, dos::Error error);
-  // Refusals before anything is written: one file under two names, the
-  // temporary's name taken, a destination that is a directory or read-only.
+  // Refusals before anything is written: the temporary's name taken, a
+  // destination that is a directory or read-only.
   CopyResult check_destination(const std::string& origin, const std::string& temporary,
                                const std::string& destination);
   // The request's shell command for the copy `temporary`, or nothing when

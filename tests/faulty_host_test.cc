@@ -208,6 +208,9 @@ TEST_F(ServiceHostFaultsTest, CopyIntoPlace) {
       EXPECT_EQ(read_file(f.dir / "DL/COPY.ZIP"), "old");
     }
     EXPECT_TRUE(commands.empty());
+    // A copy not put in place is neither counted nor logged.
+    EXPECT_EQ(f.service->stats().files[zymlan::TOTAL_SLOT], 0.0f);
+    EXPECT_EQ(read_file(f.dir / "ZYM.LOG").find("COPY W:"), std::string::npos);
     clean();
   }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "service/transfer_stats.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
@@ -87,6 +89,42 @@ TEST(ServiceFaultsTest, StopDuringACopyFinishesItAndSavesTheStatistics) {
   zymlan::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
   EXPECT_EQ(saved.files[zymlan::TOTAL_SLOT], 1.0f);
   EXPECT_EQ(saved.bytes[zymlan::TOTAL_SLOT], static_cast<float>(big.size()));
+}
+
+// A stop while a COPY's shell command runs drops the copy: nothing of it
+// is counted, logged as copied or put in place.
+TEST(ServiceFaultsTest, StopDuringACopysShellCommandCountsNothing) {
+  test::ScratchDir dir;
+  make_dirs(dir);
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  test::write_file(dir / "dl/SRC.ZIP", "new data");
+  test::write_file(dir / "dl/OUT.ZIP", "old");
+  test::RunOptions o = service_options(dir, req);
+  o.argv = {ZYMLAN_BIN, "R:\\", "R:\\ZYM.LOG", "/V", "/T1"};
+  std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(service);
+  ASSERT_TRUE(test::put_request(req, "01", "COPY D:\\SRC.ZIP D:\\OUT.ZIP\r\nSLEEP 4322\r\ndropped\r\n"));
+  auto sleeping = [] {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string cmdline = test::read_file(entry.path() / "cmdline");
+      if (cmdline.find("sleep") != std::string::npos && cmdline.find("4322") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(test::eventually(sleeping));
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(20s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_FALSE(test::exists(req + "/LAN01.RSP"));
+  EXPECT_EQ(test::read_file(dir / "dl/OUT.ZIP"), "old");
+  const std::string image = test::read_file(dir / "state/ZYMLAN.DAT");
+  zymlan::TransferStats saved;
+  zymlan::decode_stats(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()), saved);
+  EXPECT_EQ(saved.files[zymlan::TOTAL_SLOT], 0.0f);
+  EXPECT_EQ(saved.bytes[zymlan::TOTAL_SLOT], 0.0f);
+  EXPECT_EQ(test::read_file(req + "/ZYM.LOG").find("COPY D:"), std::string::npos) << test::read_file(req + "/ZYM.LOG");
 }
 
 // A unit whose User= may not write its working directory: requests are

@@ -54,7 +54,7 @@ TEST(TransferStatsTest, CountersRoundAtEveryAddition) {
 
 TEST(TransferStatsTest, OneAdditionRoundsOnce) {
   // The exact sum of counter and integer, rounded to single precision once.
-  struct Case { float counter; int32_t bytes; float sum; };
+  struct Case { float counter; int64_t bytes; float sum; };
   const Case cases[] = {
       {16777216.0f, 1, 16777216.0f},  // +1 rounds away
       {16777216.0f, 3, 16777220.0f},
@@ -63,6 +63,9 @@ TEST(TransferStatsTest, OneAdditionRoundsOnce) {
       // Just past a midpoint: a sum rounded to double first would land on
       // the midpoint and then round down to 2^53.
       {9007199254740992.0f, 536870913, 9007200328482816.0f},
+      // A copy of 2 GiB and more counts whole.
+      {0.0f, 3000000000, 3000000000.0f},
+      {2147483648.0f, 2147483648, 4294967296.0f},
   };
   for (const Case& c : cases) {
     TransferStats s;

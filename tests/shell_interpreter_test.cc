@@ -38,12 +38,14 @@ TEST_F(ShellRedirectionTest, ARedirectionThatCannotBeMadeRunsNothingAndLosesNoth
     std::string message;
   };
   const Case cases[] = {
-      {"md NEW >C:\\NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >>C:\\NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >Q:\\OUT.TXT", "Invalid drive specification\r\n"},
+      // DOS's words for an output file it cannot make.
+      {"md NEW >C:\\NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >>C:\\NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >Q:\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >C:\\WORK", "File creation error\r\n"},
+      // A drive that is not ready is the critical error DOS would meet.
       {"md NEW >N:\\OUT.TXT", "Not ready reading drive N\r\n"},
-      {"md NEW >C:\\WORK", "Access denied\r\n"},
       {"md NEW <NOFILE.TXT >KEEP.TXT", "File not found\r\n"},
       {"md NEW >KEEP.TXT <C:\\NODIR\\IN.TXT", "Path not found\r\n"},
       {"md NEW >", "Syntax error\r\n"},

@@ -231,6 +231,12 @@ void Interpreter::run_pipeline(std::string_view line, const Io& io) {
 }
 
 void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
+  // The redirections of a FOR belong to its command, made afresh for each
+  // item; a FOR that does not parse takes them for its message.
+  if (const CommandWords words = split_command(command.text); dos_iequal(words.word, "FOR") && for_parses(words.rest)) {
+    execute(command.whole, io);
+    return;
+  }
   // Files and devices alike come from the machine: NUL and CON, and the
   // printer and serial lines that nothing is attached to, in any directory.
   Io step = io;
@@ -253,7 +259,13 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
     Result<File> f =
         machine_.files().open(out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
     if (!f.ok()) {
-      print_error(*io.host, io.error, f.error(), out_name, drive);
+      // DOS's words for a redirection it cannot make; a drive that is not
+      // ready is the critical error it would have met.
+      if (f.error() == Error::not_ready) {
+        print_error(*io.host, io.error, f.error(), out_name, drive);
+      } else {
+        print(*io.host, io.error, "%s\n", message::file_creation_error);
+      }
       return;
     }
     file_out = std::move(*f);
@@ -365,9 +377,13 @@ void Interpreter::run_batch_file(const std::string& host_path, std::string_view 
     batches_.back() = std::move(frame);
     return;
   }
+  // The echo state a batch file sets ends with it, as in DOS: the caller's
+  // (or the prompt's) comes back.
+  const bool echo_before = echo_;
   batches_.push_back(std::move(frame));
   run_batch(io);
   batches_.pop_back();
+  echo_ = echo_before;
   if (batches_.empty()) {
     stop_batches_ = false;
     if (interrupted_) *interrupted_ = 0;

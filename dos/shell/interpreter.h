@@ -72,6 +72,8 @@ class Interpreter {
 
   // Runs one command without redirections of its own (IF, CALL).
   void execute(std::string_view text, const Io& io, bool call = false);
+  // Runs one command with its redirections (FOR's, for each item).
+  void execute_redirected(std::string_view text, const Io& io) { run_pipeline(text, io); }
 
   BatchFrame* batch() { return batches_.empty() ? nullptr : &batches_.back(); }
   // GOTO: continues the batch after the label, or ends all batch files

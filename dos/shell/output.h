@@ -33,6 +33,7 @@ constexpr const char* access_denied = "Access denied";
 constexpr const char* duplicate_or_missing = "Duplicate file name or file not found";
 constexpr const char* parameter_missing = "Required parameter missing";
 constexpr const char* invalid_directory = "Invalid directory";
+constexpr const char* file_creation_error = "File creation error";
 constexpr const char* cannot_make_directory = "Unable to create directory";
 constexpr const char* cannot_remove_directory = "Invalid path, not directory,\nor directory not empty";
 constexpr const char* syntax_error = "Syntax error";

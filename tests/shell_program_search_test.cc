@@ -151,6 +151,37 @@ TEST_F(ShellProgramsTest, OrderInADirectoryIgnoresCase) {
   for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
 }
 
+// A host program gets host paths for its DOS path arguments; what it
+// writes into a file comes back in DOS terms, its errors with it.
+TEST_F(ShellProgramsTest, HostPathsInRedirectedOutputAreGivenBackAsTyped) {
+  m_.file("DDRIVE/DL/DEMO.ZIP", "zip");
+  const std::string host_zip = m_.host("DDRIVE/DL/DEMO.ZIP");
+  m_.program("BIN/lister",
+             "[ -f \"$1\" ] && echo \"got a host path: $([ \"$1\" = \"" + host_zip + "\" ] && echo yes)\"\n"
+             "echo \"Archive:  $1\"\n"
+             "echo \"lister: cannot find $2 or $2.zip\" >&2\n"
+             "exit 9");
+  test::ShellOutput r = m_.run("lister D:\\DL\\DEMO.ZIP d:\\dl\\NONE.ZIP >OUT.TXT");
+  EXPECT_EQ(m_.read("WORK/OUT.TXT"),
+            "got a host path: yes\r\n"
+            "Archive:  D:\\DL\\DEMO.ZIP\r\n"
+            "lister: cannot find d:\\dl\\NONE.ZIP or d:\\dl\\NONE.ZIP.zip\r\n");
+  EXPECT_EQ(r.err, "");
+  // Without a redirection into a file, the host's own text.
+  r = m_.run("lister D:\\DL\\DEMO.ZIP X >NUL");
+  EXPECT_EQ(r.err, "lister: cannot find X or X.zip\n");
+  // A long output, read in many pieces: every path comes back whole.
+  m_.program("BIN/many", "i=0; while [ $i -lt 4000 ]; do echo \"$i $1\"; i=$((i+1)); done");
+  m_.run("many D:\\DL\\DEMO.ZIP >MANY.TXT");
+  const std::string many = m_.read("WORK/MANY.TXT");
+  size_t found = 0;
+  for (size_t at = many.find(" D:\\DL\\DEMO.ZIP\r\n"); at != std::string::npos;
+       at = many.find(" D:\\DL\\DEMO.ZIP\r\n", at + 1))
+    ++found;
+  EXPECT_EQ(found, 4000u);
+  EXPECT_EQ(many.find(m_.host("")), std::string::npos);
+}
+
 TEST_F(ShellProgramsTest, PathEntriesOfEveryShape) {
   m_.restart({"DOS_DRIVE_N=" + m_.host("gone"), "DOS_DRIVE_T=" + m_.host("TOOLS")});
   m_.program("TOOLS/findme", "echo found");

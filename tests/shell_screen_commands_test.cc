@@ -26,7 +26,8 @@ TEST_F(ShellScreenCommandsTest, ClsClearsATerminalAndWritesNothingIntoAFile) {
   const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   dos::shell::Interpreter shell(m_.machine());
-  shell.execute("cls", dos::shell::Io{-1, slave, slave, false, &m_.machine().host()});
+  const dos::shell::Output output(m_.machine().host());
+  shell.execute("cls", dos::shell::Io{-1, slave, slave, false, &output});
   char buffer[256] = {};
   pollfd ready{master, POLLIN, 0};
   ASSERT_EQ(::poll(&ready, 1, 5000), 1);

@@ -21,7 +21,7 @@ std::string clear_string(int fd) {
 }  // namespace
 
 void cls_command(Interpreter&, std::string_view, const Io& io) {
-  if (!io.host->is_terminal(io.output)) return;
+  if (!io.host->host().is_terminal(io.output)) return;
   write_bytes(*io.host, io.output, clear_string(io.output));
 }
 

@@ -194,9 +194,30 @@ TEST_F(StatsFileTest, AFailingSaveIsShownOnceUntilASaveWorks) {
   }
   // A RESET that could not be saved says so.
   test::make_dir(dat());
-  f.request("LAN05.REQ", "RESET");
+  f.request("LAN05.REQ", "RESET\r\n");
   f.poll();
   EXPECT_EQ(test::read_file(f.req + "/LAN05.RSP"), "ZYMLAN statistics: reset, but not saved: Permission denied");
+}
+
+// In a directory others can write, a link of the statistics file's name
+// may be anyone's: refused, and the file it names left as it is.
+TEST_F(StatsFileTest, ALinkInADirectoryOthersCanWriteIsNeverFollowed) {
+  test::make_dir(f.dir / "KEEP");
+  const std::string real = f.dir / "KEEP/REAL.DAT";
+  test::write_file(real, "precious");
+  std::filesystem::create_symlink(real, dat());
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms(0770));
+  ASSERT_TRUE(f.start());
+  f.take_output();
+  EXPECT_EQ(f.service->save_stats(), dos::Error::access_denied);
+  const std::string shown = f.take_output();
+  EXPECT_NE(shown.find("  cannot save the statistics to ZYMLAN.DAT: a symbolic link in a directory others can "
+                                 "write\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(test::read_file(real), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dat()));
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms(0700));
 }
 
 TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {

@@ -272,8 +272,14 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
   const std::string& out_name = command.redirection.output;
   if (!out_name.empty()) {
     const bool append = command.redirection.append;
-    Result<File> f =
-        machine_.files().open(out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
+    // Never through a symbolic link: an answer in a directory others can
+    // write must not land in a file someone linked there.
+    Result<File> f = machine_.files().open(out_name, OpenMode{.access = Access::read_write,
+                                                              .share = Share::deny_none,
+                                                              .create = true,
+                                                              .truncate = !append,
+                                                              .append = append,
+                                                              .no_follow = true});
     if (!f.ok()) {
       // DOS's words for a redirection it cannot make; a drive that is not
       // ready is the critical error it would have met.

@@ -189,7 +189,7 @@ bool Service::lock_request_directory() {
   dos::DirectoryLock lock = dos::lock_directory(machine_.files(), lock_file_path());
   switch (lock.state) {
     case dos::DirectoryLock::State::held:
-      request_lock_ = std::move(lock.file);
+      request_lock_ = std::move(lock);
       return true;
     case dos::DirectoryLock::State::taken:
       screen_.printf(1, screen::window::kActivity,
@@ -262,19 +262,20 @@ std::optional<int> Service::poll() {
 }
 
 std::optional<int> Service::check_request_lock() {
-  if (!request_lock_.is_open()) return std::nullopt;  // no guard to keep (a share without locks)
+  // No guard to keep (a share without locks), or the one held still guards.
+  if (request_lock_.state != dos::DirectoryLock::State::held) return std::nullopt;
+  if (dos::still_guards(machine_.host(), request_lock_)) return std::nullopt;
   dos::FileSystem& files = machine_.files();
   const std::string path = lock_file_path();
-  if (files.names_file(path, request_lock_)) return std::nullopt;
   // The directory or its lock file was replaced or deleted (rm -rf and
   // mkdir; a DEL from a machine that takes no locks): locked again before
   // a request is taken, unless another service got there first.
   dos::DirectoryLock lock = dos::lock_directory(files, path);
   switch (lock.state) {
     case dos::DirectoryLock::State::held:
-      request_lock_ = std::move(lock.file);
       screen_.printf(1, screen::window::kActivity, "\rThe lock file %s was replaced or deleted; locked again.\r",
                      lock.host_path.c_str());
+      request_lock_ = std::move(lock);
       return std::nullopt;
     case dos::DirectoryLock::State::taken:
       screen_.printf(1, screen::window::kActivity,

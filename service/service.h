@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/directory_lock.h"
 #include "dos/directory_watch.h"
 #include "dos/file_system.h"
 #include "dos/machine.h"
@@ -279,7 +280,7 @@ class Service {
   CurrentRequest request_;
   std::optional<int> exit_code_;
   bool stats_save_failed_ = false;  // the last save failed and was shown
-  dos::File request_lock_;          // held for the whole run
+  dos::DirectoryLock request_lock_;  // held for the whole run
   int start_exit_code_ = 0;         // the exit code when start() ends the program
   // Request files that could be neither acknowledged nor deleted, as the
   // search saw them then with their directory's mode; tried again when

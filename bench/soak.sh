@@ -18,6 +18,7 @@ requests=${1:-5000}
 build=$(cd "${2:-$(dirname "$0")/../build}" && pwd)
 service=${SOAK_SERVICE:-$build/zymlan_no_wait}
 [ -x "$service" ] || { echo "no $service: build first" >&2; exit 1; }
+service=$(cd "$(dirname "$service")" && pwd)/$(basename "$service")
 command -v zip >/dev/null || { echo "zip is needed (scripts/setup.sh installs it)" >&2; exit 1; }
 lines=100
 rounds=$(( requests >= 1000 ? 10 : 2 ))

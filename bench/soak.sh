@@ -76,7 +76,9 @@ sampler_pid=$!
 # One request of line $1 with the text $2; waits for its answer (or, with
 # $3 = none, for the acknowledgement alone) and prints it to stdout. With
 # $4 = slow the request is created empty and written 50 ms later, as a
-# board on a share writes it. Returns 1 when nothing came within a minute.
+# board on a share writes it. Returns 1 when nothing came within five
+# minutes (the program itself takes a second a request, and the lines
+# wait their turn).
 ask() {
   local nn=$1 text=$2 want=${3:-answer} how=${4:-whole} i
   if [ "$how" = slow ]; then
@@ -98,7 +100,7 @@ ask() {
       rm -f "$req/LAN$nn.RSP" "$req/LAN$nn.ACK"
       return 0
     fi
-    sleep 0.01
+    sleep 0.05
   done
   return 1
 }

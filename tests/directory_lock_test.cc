@@ -50,7 +50,8 @@ TEST(InstanceLockTest, AReplacedDirectoryIsLockedAgain) {
             std::string::npos);
   EXPECT_TRUE(test::exists(f.req + "/LAN05.RSP"));
   zymlan::Service second(*f.machine, *f.screen);
-  EXPECT_EQ(second.run({"R:\\", "/V", "/T0"}), zymlan::kExitAlreadyServed);
+  EXPECT_FALSE(second.start({"R:\\", "/V", "/T0"}));
+  EXPECT_NE(f.take_output().find(" is served by another ZYMLAN, process "), std::string::npos);
   EXPECT_TRUE(test::exists(f.req + "/LAN05.RSP"));  // its answers stay
 }
 
@@ -89,7 +90,7 @@ TEST(InstanceLockTest, TheLockFileCannotBeDeletedRenamedOrReplaced) {
   EXPECT_EQ(f.service->stats().files[zymlan::TOTAL_SLOT], 0.0f);
   // Still the lock: a second service refuses.
   zymlan::Service second(*f.machine, *f.screen);
-  EXPECT_EQ(second.run({"R:\\", "/V", "/T0"}), zymlan::kExitAlreadyServed);
+  EXPECT_FALSE(second.start({"R:\\", "/V", "/T0"}));
   // Once the service is gone the file is an ordinary one again.
   f.service.reset();
   EXPECT_EQ(files.remove("R:\\ZYMLAN.LCK"), dos::Error::none);

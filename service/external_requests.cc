@@ -126,7 +126,8 @@ HandlerResult Service::take_command_answer(const char* what, const std::string& 
       screen_.printf(1, screen::window::kActivity, "EXAM: error renaming %s to %s\r", request_.response_temp.c_str(),
                      request_.response_file.c_str());
     }
-    const bool answered = write_response(dos::format("ZYMLAN %s: %s was not run: %s\n", what, program.c_str(), why.c_str()));
+    const bool answered =
+        write_response(dos::format("ZYMLAN %s: %s was not run: %s\n", what, program.c_str(), why.c_str()));
     finish();
     return answered ? HandlerResult::completed : HandlerResult::abandoned;
   }

@@ -143,10 +143,11 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   const std::optional<Snapshot> opened = snapshot_of(*file);
   const bool unchanged = look && opened && look->snapshot == *opened;
   if (!unchanged && !waited_enough) {
-    if (opened) leave_for_later(name, *opened, now_ms);
+    if (opened) leave_for_later(name, *opened, machine_.clock().milliseconds());
     return std::nullopt;
   }
-  if (waited_enough && !(unchanged && look->finished)) {
+  // An empty one says so below, at every poll.
+  if (waited_enough && !(unchanged && look->finished) && opened && opened->length > 0) {
     screen_.printf(1, screen::window::kActivity, "  %s still looked unfinished after %d seconds; taken as it is.\r",
                    request_.request_file.c_str(), static_cast<int>(kUnfinishedRequestSeconds));
   }
@@ -158,7 +159,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     return std::nullopt;
   }
   if (const std::optional<Snapshot> read = snapshot_of(reader.file()); !waited_enough && read != opened) {
-    if (read) leave_for_later(name, *read, now_ms);  // changed while it was read
+    if (read) leave_for_later(name, *read, machine_.clock().milliseconds());  // changed while it was read
     return std::nullopt;
   }
   pending_requests_.erase(name);

@@ -3,20 +3,28 @@
 #include "dos/cp437.h"
 
 namespace zymlan::screen {
+namespace {
+
+// Outside text never drives the terminal: every byte but the line ends
+// shows as the glyph the full screen shows for it, the control bytes of
+// code page 437 (ESC as an arrow, BEL as a dot) included.
+bool shown_as_glyph(uint8_t byte) { return byte >= 0x80 || byte == 0x7F || (byte < 0x20 && byte != '\r' && byte != '\n'); }
+
+}  // namespace
 
 void Console::write(std::string_view text) {
   if (text.empty()) return;
   shown_clock_.clear();
   // Messages carry DOS text (a request's note, a file name from the board):
-  // the upper half of code page 437 goes out as the UTF-8 of its glyphs, as
-  // the full screen shows them. Not a terminal: carriage returns go; the
+  // code page 437 goes out as the UTF-8 of its glyphs, as the full screen
+  // shows them. Not a terminal: carriage returns go; the
   // line feeds after them stay.
   const bool terminal = is_terminal();
   std::string lines;
   lines.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 0x80) {
+    if (shown_as_glyph(byte)) {
       dos::append_utf8(dos::cp437_glyph(byte), lines);
     } else if (terminal || c != '\r') {
       lines += c;

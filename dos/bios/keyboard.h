@@ -74,6 +74,12 @@ class Keyboard {
 
   // Whether Ctrl-Break is waiting, without taking it.
   bool break_pending() const;
+  // Ctrl-Break from the program itself (a stop key taken while a child
+  // ran): waiting like one from a signal, until read_key takes it.
+  void note_break() { break_noted_ = true; }
+
+  // The descriptor keys come from; -1 when there are none.
+  int input_fd() const { return fd_; }
 
   // Whether this keyboard takes the stop signals; while it does, a
   // descriptor that turns readable when one arrives, for waits that must
@@ -98,6 +104,7 @@ class Keyboard {
 
   std::function<void()> wait_hook_;
   std::unique_ptr<host::BreakSignals> signals_;
+  bool break_noted_ = false;
 };
 
 }  // namespace dos::bios

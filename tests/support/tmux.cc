@@ -84,6 +84,13 @@ std::string TmuxPane::foreground() {
   return out;
 }
 
+std::string TmuxPane::title() {
+  std::string out;
+  tmux({"display-message", "-p", "#{pane_title}"}, &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 bool TmuxPane::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
   return eventually([&] { return capture().find(text) != std::string::npos; }, timeout);
 }

@@ -2,10 +2,6 @@
 // pseudo-terminal; every byte reaches interrupt 29h.
 #include "dos/child_console.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <span>
@@ -195,10 +191,13 @@ TEST_F(KeyedChildConsoleTest, CtrlCEndsTheChildAndF3TheProgramToo) {
 
 TEST_F(ChildConsoleTest, OutputRedirectedToAFileNeverArrives) {
   const std::string file = dir_ / "out.txt";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
+  dos::host::Host& host = *dos::host::posix_host();
+  const dos::host::Outcome<int> opened =
+      host.open(file, {.access = dos::host::Access::write, .create = true, .truncate = true});
+  ASSERT_TRUE(opened.ok());
+  const int fd = *opened;
   ASSERT_TRUE(run("printf to-file; printf to-screen >&2", dos::ChildHandles{-1, fd, -1}).ok());
-  ::close(fd);
+  (void)host.close(fd);
   EXPECT_EQ(seen_, "to-screen");
   EXPECT_EQ(test::read_file(file), "to-file");
   seen_.clear();
@@ -244,7 +243,11 @@ TEST_F(StoppedChildConsoleTest, AStopEndsAChildThatWouldNeverEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    if (c.stop_first) ::raise(SIGTERM);  // taken as Ctrl-Break by the machine's keyboard
+    // Taken as Ctrl-Break by the machine's keyboard.
+    dos::host::Host& host = *dos::host::posix_host();
+    if (c.stop_first) {
+      ASSERT_TRUE(host.signal(host.process_id(), dos::host::Signal::terminate).ok());
+    }
     dos::Result<dos::ReturnCode> rc = run(c.script);
     ASSERT_TRUE(rc.ok());
     EXPECT_EQ(rc->termination, dos::ReturnCode::Termination::critical_error);  // ended by a signal

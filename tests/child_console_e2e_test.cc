@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run.h"
@@ -214,6 +216,21 @@ TEST_F(ChildConsoleE2eTest, StopAndContinueRestoreAndRepaint) {
   t_.pane().keys("F3");
   ASSERT_TRUE(t_.service_ended());
   EXPECT_TRUE(t_.terminal_modes_restored());
+}
+
+// With /T0 the polls follow each other without a wait: every frame still
+// goes out with the clock written whole and the cursor back on window 0's
+// bottom row, where the next message goes.
+TEST_F(ChildConsoleE2eTest, PollsWithoutAWaitLeaveTheCursorInWindowZero) {
+  ASSERT_TRUE(t_.start("/T0"));
+  const std::pair<int, int> text_row{2, 22};
+  ASSERT_TRUE(test::eventually([&] { return t_.pane().cursor() == text_row; })) << t_.pane().cursor().second;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(t_.pane().cursor(), text_row);
+    std::this_thread::sleep_for(100ms);
+  }
+  t_.pane().keys("F3");
+  EXPECT_TRUE(t_.service_ended());
 }
 
 // A child that ignores SIGTERM, SIGINT and SIGHUP and never ends: F3, and

@@ -91,6 +91,15 @@ std::string TmuxPane::title() {
   return out;
 }
 
+std::pair<int, int> TmuxPane::cursor() {
+  std::string out;
+  tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"}, &out);
+  std::istringstream in(out);
+  std::pair<int, int> at{-1, -1};
+  in >> at.first >> at.second;
+  return at;
+}
+
 bool TmuxPane::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
   return eventually([&] { return capture().find(text) != std::string::npos; }, timeout);
 }

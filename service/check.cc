@@ -19,7 +19,7 @@ int Service::check(const std::vector<std::string>& args) {
   };
 
   problems += show_drive_problems();
-  if (build_request_pattern() && check_request_drive()) {
+  if (build_request_pattern() && check_request_drive(false)) {
     const std::string dir = request_directory_part();
     dos::Result<dos::HostPath> host = machine_.drives().resolve(dir.empty() ? ".\\" : dir);
     if (!host.ok() || !host->exists) {

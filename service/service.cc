@@ -155,12 +155,14 @@ bool Service::start(const std::vector<std::string>& args) {
   return true;
 }
 
-bool Service::check_request_drive() {
+bool Service::check_request_drive(bool show_settings) {
   const std::string dir = request_directory_part();
   if (machine_.drives().absolute(dir.empty() ? ".\\" : dir).ok()) return true;
   const char letter = dir.size() >= 2 && dir[1] == ':' ? dos::dos_upper(dir[0]) : machine_.drives().current_drive();
-  for (const std::string& bad : machine_.drives().bad_settings())
-    screen_.report(screen::Priority::error, "\r%.200s\r", bad.c_str());
+  if (show_settings) {
+    for (const std::string& bad : machine_.drives().bad_settings())
+      screen_.report(screen::Priority::error, "\r%.200s\r", bad.c_str());
+  }
   screen_.report(screen::Priority::error,
                  "\rThe request directory %s is on drive %c:, which no setting maps.\r"
                  "Map it in the environment (DOS_DRIVE_%c=/srv/bbs/req). This one ends.\r",

@@ -129,9 +129,10 @@ class Service {
   bool refuse(std::string why);
   bool allocate_copy_buffer();
   bool build_request_pattern();
-  // False (and said) when the request directory's drive is mapped by no
+  // False (and said, with the drive settings that map nothing when
+  // `show_settings`) when the request directory's drive is mapped by no
   // setting: every search would fail for a reason never shown.
-  bool check_request_drive();
+  bool check_request_drive(bool show_settings = true);
   void delete_stale_files();
   // False when another service holds the request directory.
   bool lock_request_directory();

@@ -82,10 +82,9 @@ Machine::Machine(MachineOptions options)
                                 }));
 }
 
-void Machine::write_output(std::string_view text) {
+void Machine::write_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    const host::Outcome<size_t> n =
-        host_->write(host::kStandardOutput, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const host::Outcome<size_t> n = host_->write(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     if (!n.ok() || *n == 0) return;
     text.remove_prefix(*n);
   }

@@ -35,7 +35,8 @@ void Service::read_config() {
       if (parsed.kind == ConfigLine::Kind::swap) {
         // Its value was taken before the screen started; only a refusal is told.
         if (!parse_swap_setting(parsed.rest)) {
-          screen_.printf(1, screen::window::kActivity,
+          ++config_problems_;
+          screen_.report(screen::Priority::warning,
                          "Swap setting is not a number from 0 to 65535 (or 0x0000 to 0xFFFF). Ignoring:\r %.200s\r",
                          parsed.keyword_on.c_str());
         }
@@ -43,13 +44,15 @@ void Service::read_config() {
       }
       if (parsed.kind != ConfigLine::Kind::exam) continue;
       if (exam_table_.size() >= kConfigExamRows) {
-        screen_.printf(1, screen::window::kActivity, "Too many Exam definitions. Discarding:\r %s",
+        ++config_problems_;
+        screen_.report(screen::Priority::warning, "Too many Exam definitions. Discarding:\r %s",
                        parsed.keyword_on.c_str());
         continue;
       }
       if (parsed.entry.command.size() > kExamCommandLength) {
         // A cut command would run something else than what was written.
-        screen_.printf(1, screen::window::kActivity, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
+        ++config_problems_;
+        screen_.report(screen::Priority::warning, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
                        kExamCommandLength, parsed.keyword_on.c_str());
         continue;
       }

@@ -419,7 +419,7 @@ TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
   struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };
   const Case cases[] = {
       {"grows", [](const std::string& path) { test::write_file(path, content(length) + content(65280)); }, length},
-      {"shrinks", [](const std::string& path) { ::truncate(path.c_str(), 70000); }, 70000},
+      {"shrinks", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 70000), 0); }, 70000},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

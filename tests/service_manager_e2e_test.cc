@@ -1,0 +1,136 @@
+// ZYMLAN under a service manager: the notifications systemd reads through
+// NOTIFY_SOCKET (ready, status, stopping) and the journal's priorities
+// when JOURNAL_STREAM names the output.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/run.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A datagram socket standing for the manager's notification socket.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const std::string& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~NotifySocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool bound() const { return bound_; }
+
+  // Every message that came so far, each ended by a line feed.
+  std::string take() {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<size_t>(n));
+      all += '\n';
+    }
+  }
+  // Waits until the messages so far hold `text`; returns them all.
+  std::string wait_for(const std::string& text) {
+    test::eventually([&] {
+      received_ += take();
+      return received_.find(text) != std::string::npos;
+    });
+    return received_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+  std::string received_;
+};
+
+void put_request(const std::string& req, const std::string& name, const std::string& content) {
+  test::write_file(req + "/" + name + ".TMP", content);
+  ASSERT_EQ(std::rename((req + "/" + name + ".TMP").c_str(), (req + "/" + name + ".REQ").c_str()), 0);
+}
+
+// Ready only once the directory is locked; a status after each request; a
+// second service on the same directory never reports ready; the programs
+// the service runs do not get the socket.
+TEST(ServiceManagerTest, ReadyStatusAndStoppingReachTheManager) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  NotifySocket manager(dir / "notify");
+  ASSERT_TRUE(manager.bound());
+  test::RunOptions o;
+  o.argv = {ZYMLAN_BIN, "R:\\", "/V", "/T1"};
+  o.env = {"DOS_DRIVE_R=" + req, "NOTIFY_SOCKET=" + dir / "notify"};
+  o.cwd = dir.path();
+  test::Child service(o, dir / "out", dir / "err");
+  std::string told = manager.wait_for("READY=1");
+  EXPECT_NE(told.find("READY=1\nSTATUS=Waiting for requests\n"), std::string::npos) << told;
+  EXPECT_TRUE(test::exists(req + "/ZYMLAN.LCK"));
+
+  NotifySocket second_manager(dir / "notify2");
+  test::RunOptions second = o;
+  second.env.back() = "NOTIFY_SOCKET=" + dir / "notify2";
+  test::RunResult refused = test::run(second);
+  EXPECT_EQ(refused.exit_code, 254);
+  EXPECT_EQ(second_manager.take().find("READY=1"), std::string::npos);
+
+  put_request(req, "LAN07", "DOS SET\r\n\r\nthe environment\r\n");
+  told = manager.wait_for("STATUS=Last request DOS at ");
+  EXPECT_NE(told.find(", line 07; files: 0  bytes: 0  cps: 0"), std::string::npos) << told;
+  ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN07.RSP"); }));
+  const std::string environment = test::read_file(req + "/LAN07.RSP");
+  EXPECT_NE(environment.find("COMSPEC="), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("NOTIFY_SOCKET"), std::string::npos) << environment;
+
+  service.send(SIGTERM);
+  ASSERT_TRUE(service.wait(10s).has_value());
+  EXPECT_NE(manager.wait_for("STOPPING=1").find("STOPPING=1"), std::string::npos);
+}
+
+// On the journal warnings and errors carry its priority prefixes, the
+// refusal on standard error too.
+TEST(ServiceManagerTest, WarningsAndErrorsCarryTheJournalsPriority) {
+  test::ScratchDir dir;
+  test::make_dir(dir / "req");
+  test::write_file(dir / "out", "");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
+  const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  test::RunOptions o;
+  o.argv = {ZYMLAN_BIN, "Q:\\", "/V", "/T1"};
+  o.env = {"DOS_DRIVE_R=" + dir / "req", "DOS_DRIVE_XY=/srv", "JOURNAL_STREAM=" + stream};
+  o.cwd = dir.path();
+  test::Child refused(o, dir / "out", dir / "err");
+  std::optional<test::RunResult> r = refused.wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 254);
+  EXPECT_NE(r->out.find("\n<3>DOS_DRIVE_XY=/srv: DOS_DRIVE_ takes one drive letter"), std::string::npos) << r->out;
+  EXPECT_NE(r->out.find("\n<3>The request directory Q:\\ is on drive Q:"), std::string::npos) << r->out;
+  EXPECT_EQ(r->err, "<3>zymlan: the request directory Q:\\ is on drive Q:, which no DOS_DRIVE_Q setting maps\n");
+
+  // Started, the same setting is a warning; ordinary lines have no prefix.
+  o.argv[1] = "R:\\";
+  test::Child service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("cps: 0]\n") != std::string::npos; }));
+  service.send(SIGTERM);
+  r = service.wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NE(r->out.find("\n<4>DOS_DRIVE_XY=/srv: DOS_DRIVE_ takes one drive letter"), std::string::npos) << r->out;
+  EXPECT_NE(r->out.find("\nWaiting for files: R:\\Lan*.Req\n"), std::string::npos) << r->out;
+}
+
+}  // namespace

@@ -1,10 +1,9 @@
 // The programs as a sysop gets them: installed by CMake into a prefix, and
 // from the Debian package unpacked into a root. The installed zymlan must
 // find its own COMMAND.COM, and the manual pages and units must be sound.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -33,7 +32,7 @@ void answers_requests(const std::string& zymlan) {
   test::write_file(req + "/LAN01.REQ", "STATS\r\n\r\nfrom the installed program\r\n");
   test::write_file(req + "/LAN02.REQ", "DOS ECHO installed\r\n\r\nthrough its COMMAND.COM\r\n");
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); })) << test::read_file(dir / "out");
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   std::optional<test::RunResult> r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);

@@ -2,10 +2,10 @@
 // `note` keeps the errorlevel of an EXIT request; before the next start,
 // `run` hands it to the sysop's hook once. Stops, refusals and failures
 // run no hook.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
@@ -40,7 +40,7 @@ TEST(ErrorlevelHookTest, RunsOnceAfterAnExitRequestOnly) {
     test::make_dir(dir / "run");
     const std::string hook = dir / "errorlevel";
     test::write_file(hook, "#!/bin/sh\necho \"$@\" >> " + dir / "got" + "\n");
-    ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+    std::filesystem::permissions(hook, std::filesystem::perms(0755));
 
     test::RunResult noted =
         helper(dir, {"note"}, {std::string("EXIT_CODE=") + c.exit_code, std::string("EXIT_STATUS=") + c.status});
@@ -61,18 +61,18 @@ TEST(ErrorlevelHookTest, KeptTextThatIsNoErrorlevelRunsNothing) {
   test::make_dir(dir / "run");
   const std::string hook = dir / "errorlevel";
   test::write_file(hook, "#!/bin/sh\necho ran >> " + dir / "got" + "\n");
-  ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+  std::filesystem::permissions(hook, std::filesystem::perms(0755));
   test::write_file(dir / "secret", "7\n");
   for (const char* kept : {"link", "9; rm -rf /", "-1", ""}) {
     SCOPED_TRACE(kept);
     if (std::string(kept) == "link") {
-      ASSERT_EQ(::symlink((dir / "secret").c_str(), (dir / "run/errorlevel").c_str()), 0);
+      std::filesystem::create_symlink(dir / "secret", dir / "run/errorlevel");
     } else {
       test::write_file(dir / "run/errorlevel", kept);
     }
     EXPECT_EQ(helper(dir, {"run", hook}, {}).exit_code, 0);
     EXPECT_FALSE(test::exists(dir / "got"));
-    ::unlink((dir / "run/errorlevel").c_str());
+    std::filesystem::remove(dir / "run/errorlevel");
   }
   test::write_file(dir / "run/errorlevel", "9\n");
   EXPECT_EQ(helper(dir, {"run", dir / "none"}, {}).exit_code, 0);

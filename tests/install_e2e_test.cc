@@ -3,13 +3,12 @@
 // find its own COMMAND.COM, and the manual pages and units must be sound;
 // the package must pass lintian, its units must be tightly sandboxed, and
 // its maintainer scripts must make the user and clean up on purge.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -38,7 +37,7 @@ void answers_requests(const std::string& zymlan) {
   test::write_file(req + "/LAN01.REQ", "STATS\r\n\r\nfrom the installed program\r\n");
   test::write_file(req + "/LAN02.REQ", "DOS ECHO installed\r\n\r\nthrough its COMMAND.COM\r\n");
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); })) << test::read_file(dir / "out");
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   std::optional<test::RunResult> r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -76,7 +75,9 @@ std::string build_package(const test::ScratchDir& dir) {
 bool unpack_with_system_units(const std::string& dpkg_deb, const std::string& deb, const std::string& root) {
   if (run({dpkg_deb, "-x", deb, root}).exit_code != 0) return false;
   test::make_dir(root + "/etc");
-  if (::symlink("usr/lib", (root + "/lib").c_str()) != 0) return false;
+  std::error_code linked;
+  std::filesystem::create_symlink("usr/lib", root + "/lib", linked);
+  if (linked) return false;
   return run({"/bin/cp", "-a", "/usr/lib/systemd/system/.", root + "/usr/lib/systemd/system/"}).exit_code == 0;
 }
 
@@ -196,8 +197,8 @@ TEST(InstallTest, MaintainerScriptsMakeTheUserAndPurgeStateAndLinks) {
   test::make_dir(root + "/etc/systemd");
   test::make_dir(root + "/etc/systemd/system");
   test::make_dir(wants);
-  ASSERT_EQ(::symlink("/lib/systemd/system/zymlan.service", (wants + "/zymlan.service").c_str()), 0);
-  ASSERT_EQ(::symlink("/lib/systemd/system/zymlan@.service", (wants + "/zymlan@board2.service").c_str()), 0);
+  std::filesystem::create_symlink("/lib/systemd/system/zymlan.service", wants + "/zymlan.service");
+  std::filesystem::create_symlink("/lib/systemd/system/zymlan@.service", wants + "/zymlan@board2.service");
   test::make_dir(root + "/var/lib/zymlan");
   test::make_dir(root + "/var/lib/zymlan/board2");
   test::write_file(root + "/var/lib/zymlan/board2/ZYMLAN.DAT", "counts");

@@ -1,7 +1,6 @@
 #include "launcher/find_program.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <optional>
 

@@ -4,19 +4,12 @@
 // client allows, as the board's DOS network client would. The board's
 // request goes in through the share; the answer and the copied file come
 // back through it, from a ZYMLAN serving the shared directories.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -25,22 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* kPassword = "board-secret";
-
-// A port on the loopback that nothing listens on now.
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = -1;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   return std::regex_replace(text, std::regex(from), to);
@@ -59,12 +36,12 @@ class Smbd {
   void stop() {
     if (!child_) return;
     const pid_t group = child_->pid();
-    child_->send(SIGTERM);
+    child_->send(test::kSigTerm);
     child_->wait(10s);
     child_.reset();  // kills it if it still ran
     // Its helpers and connections' processes end with it; whatever has not
     // ended yet is ended here.
-    if (::kill(-group, 0) == 0 && !test::eventually([&] { return ::kill(-group, 0) != 0; }, 5s)) ::kill(-group, SIGKILL);
+    if (::kill(-group, 0) == 0 && !test::eventually([&] { return ::kill(-group, 0) != 0; }, 5s)) ::kill(-group, test::kSigKill);
   }
 
  private:
@@ -79,17 +56,17 @@ TEST(SambaBoardTest, ARequestThroughTheShareIsAnsweredThroughIt) {
     GTEST_SKIP() << "smbd, smbclient or smbpasswd is missing: scripts/setup.sh installs samba and smbclient";
   // smbd switches to the share's user for every connection, which only
   // root may do; as another user it ends at its first log-on.
-  if (::geteuid() != 0) GTEST_SKIP() << "smbd serves shares only when started as root";
-  const passwd* me = ::getpwuid(::geteuid());
-  ASSERT_NE(me, nullptr);
-  const std::string user = me->pw_name;
+  if (!test::running_as_root()) GTEST_SKIP() << "smbd serves shares only when started as root";
+  const std::optional<test::UserNames> me = test::current_user();
+  ASSERT_TRUE(me.has_value());
+  const std::string user = me->user;
 
   test::ScratchDir dir;
   for (const char* sub : {"req", "stage", "stage/05", "dl", "samba", "samba/private", "samba/state", "samba/lock",
                           "samba/pid", "samba/cache", "samba/ncalrpc", "samba/log", "state"}) {
     test::make_dir(dir / sub);
   }
-  const int port = free_port();
+  const int port = test::free_loopback_port();
   ASSERT_GT(port, 0);
 
   // The recipe as the README gives it, with this test's directories and
@@ -108,9 +85,7 @@ TEST(SambaBoardTest, ARequestThroughTheShareIsAnsweredThroughIt) {
   std::string conf = replace_all(recipe, "/srv/bbs/", dir.path() + "/");
   conf = replace_all(conf, "valid users = bbs", "valid users = " + user);
   conf = replace_all(conf, "force user = zymlan", "force user = " + user);
-  const group* my_group = ::getgrgid(me->pw_gid);
-  ASSERT_NE(my_group, nullptr);
-  conf = replace_all(conf, "force group = zymlan", std::string("force group = ") + my_group->gr_name);
+  conf = replace_all(conf, "force group = zymlan", "force group = " + me->group);
   const std::string s = dir / "samba";
   const std::string private_part = "[global]\n   smb ports = " + std::to_string(port) +
                                    "\n   interfaces = 127.0.0.1\n   bind interfaces only = yes\n"
@@ -159,9 +134,7 @@ TEST(SambaBoardTest, ARequestThroughTheShareIsAnsweredThroughIt) {
   test::write_file(dir / "board/lan05.tmp", "COPY D:\\FILE.ZIP S:\\05\\FILE.ZIP\r\n\r\nthrough Samba\r\n");
   test::RunResult put = client("req", "put lan05.tmp LAN05.TMP; rename LAN05.TMP LAN05.REQ");
   ASSERT_EQ(put.exit_code, 0) << put.out << put.err;
-  struct stat st {};
-  ASSERT_TRUE(test::eventually([&] { return ::stat((dir / "req/LAN05.ACK").c_str(), &st) == 0 ||
-                                             test::exists(dir / "req/LAN05.RSP"); }));
+  ASSERT_TRUE(test::eventually([&] { return test::exists(dir / "req/LAN05.ACK") || test::exists(dir / "req/LAN05.RSP"); }));
 
   ASSERT_TRUE(test::eventually([&] { return client("req", "get LAN05.RSP answer.txt").exit_code == 0; }, 20s))
       << test::read_file(dir / "out");
@@ -170,10 +143,9 @@ TEST(SambaBoardTest, ARequestThroughTheShareIsAnsweredThroughIt) {
   ASSERT_EQ(got.exit_code, 0) << got.out << got.err;
   EXPECT_TRUE(test::read_file(dir / "board/copy.zip") == std::string(100'000, 'z'));
   // What came through the share belongs to the share's user.
-  ASSERT_EQ(::stat((dir / "req/LAN05.ACK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(test::owner_of(dir / "req/LAN05.ACK"), test::effective_user_id());
 
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   std::optional<test::RunResult> r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);

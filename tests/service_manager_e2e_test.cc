@@ -1,14 +1,9 @@
 // ZYMLAN under a service manager: the notifications systemd reads through
 // NOTIFY_SOCKET (ready, status, stopping) and the journal's priorities
 // when JOURNAL_STREAM names the output.
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 
@@ -19,28 +14,14 @@ using namespace std::chrono_literals;
 // A datagram socket standing for the manager's notification socket.
 class NotifySocket {
  public:
-  explicit NotifySocket(const std::string& path) : path_(path) {
-    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
-    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~NotifySocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool bound() const { return bound_; }
+  explicit NotifySocket(const std::string& path) : socket_(path) {}
+  bool bound() const { return socket_.bound(); }
 
   // Every message that came so far, each ended by a line feed.
   std::string take() {
     std::string all;
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return all;
-      all.append(buffer, static_cast<size_t>(n));
-      all += '\n';
-    }
+    for (const std::string& message : socket_.receive()) all += message + "\n";
+    return all;
   }
   // Waits until the messages so far hold `text`; returns them all.
   std::string wait_for(const std::string& text) {
@@ -52,9 +33,7 @@ class NotifySocket {
   }
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool bound_ = false;
+  test::DatagramSocket socket_;
   std::string received_;
 };
 
@@ -96,7 +75,7 @@ TEST(ServiceManagerTest, ReadyStatusAndStoppingReachTheManager) {
   EXPECT_NE(environment.find("COMSPEC="), std::string::npos) << environment;
   EXPECT_EQ(environment.find("NOTIFY_SOCKET"), std::string::npos) << environment;
 
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   ASSERT_TRUE(service.wait(10s).has_value());
   EXPECT_NE(manager.wait_for("STOPPING=1").find("STOPPING=1"), std::string::npos);
 }
@@ -107,9 +86,8 @@ TEST(ServiceManagerTest, WarningsAndErrorsCarryTheJournalsPriority) {
   test::ScratchDir dir;
   test::make_dir(dir / "req");
   test::write_file(dir / "out", "");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
-  const std::string stream = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const std::string stream = test::device_and_inode(dir / "out");
+  ASSERT_FALSE(stream.empty());
   test::RunOptions o;
   o.argv = {ZYMLAN_BIN, "Q:\\", "/V", "/T1"};
   o.env = {"DOS_DRIVE_R=" + dir / "req", "DOS_DRIVE_XY=/srv", "JOURNAL_STREAM=" + stream};
@@ -126,7 +104,7 @@ TEST(ServiceManagerTest, WarningsAndErrorsCarryTheJournalsPriority) {
   o.argv[1] = "R:\\";
   test::Child service(o, dir / "out", dir / "err");
   ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("cps: 0]\n") != std::string::npos; }));
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_NE(r->out.find("\n<4>DOS_DRIVE_XY=/srv: DOS_DRIVE_ takes one drive letter"), std::string::npos) << r->out;

@@ -1,7 +1,8 @@
 // External programs through the built-in interpreter: how they are found,
 // what reaches them, and what a failed start says.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/support/shell_machine.h"
 
@@ -69,7 +70,7 @@ TEST_F(ShellProgramsTest, ProgramWordsThatNameNoProgram) {
 TEST_F(ShellProgramsTest, AProgramFileTheHostCannotRun) {
   m_.file("BIN/NOEXEC.EXE", "#!/bin/sh\necho ran\n");  // no execute permission
   m_.file("BIN/NOTAPROG.COM", "\x7f" "ELF garbage");
-  ::chmod(m_.host("BIN/NOTAPROG.COM").c_str(), 0755);
+  std::filesystem::permissions(m_.host("BIN/NOTAPROG.COM"), std::filesystem::perms{0755});
   m_.program("BIN/badshell", "");
   m_.file("BIN/badshell", "#!/no/such/interpreter\n");
   for (const char* word : {"NOEXEC.EXE", "noexec", "NOTAPROG"}) {

@@ -3,9 +3,9 @@
 // with swapping off.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/service_process.h"
@@ -53,7 +53,7 @@ class SwapE2eTest : public ::testing::Test {
       std::remove((req_ + "/LAN05.ACK").c_str());
       EXPECT_EQ(test::list_dir(tmp_), std::vector<std::string>{}) << "a swap file was left behind";
     }
-    service->send(SIGTERM);
+    service->send(test::kSigTerm);
     const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
     EXPECT_TRUE(end && end->exit_code == 0);
     printed = test::read_file(dir_ / "out");
@@ -133,7 +133,7 @@ TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
   EXPECT_TRUE(test::eventually([&] {
     return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
   })) << test::read_file(dir_ / "out");
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   EXPECT_TRUE(end && end->exit_code == 0);
 }

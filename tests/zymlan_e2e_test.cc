@@ -1,8 +1,4 @@
 // The real program, run as a user runs it.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <regex>
 
@@ -10,6 +6,7 @@
 
 #include "service/texts.h"
 #include "service/transfer_stats.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/service_process.h"
@@ -169,7 +166,7 @@ TEST(ZymlanTest, TerminateIsTheOperatorShutdown) {
   test::make_dir(dir / "req");
   test::Child service(service_options(dir, {"R:\\", "W.LOG", "/V"}), dir / "out", dir / "err");
   ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("cps: 0]") != std::string::npos; }));
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   std::optional<test::RunResult> r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -192,12 +189,12 @@ TEST(ZymlanTest, ASecondServiceOnTheDirectoryRefusesUntilTheFirstIsKilled) {
   EXPECT_EQ(refused.out.find("Waiting for files"), std::string::npos);
 
   // The kernel drops the lock of a killed service.
-  first->send(SIGKILL);
+  first->send(test::kSigKill);
   ASSERT_TRUE(first->wait(10s).has_value());
   first.reset();
   std::unique_ptr<test::Child> third = test::start_service(second, dir / "out3", dir / "err3");
   ASSERT_TRUE(third);
-  third->send(SIGTERM);
+  third->send(test::kSigTerm);
   std::optional<test::RunResult> r = third->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -220,7 +217,7 @@ TEST(ZymlanTest, AStopWhileACommandRunsEndsItAndShutsDown) {
     return false;
   };
   ASSERT_TRUE(test::eventually(sleeping));
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(20s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -240,7 +237,7 @@ TEST(ZymlanTest, StatsResetAndTheirLogLines) {
   test::write_file(req + "/LAN01.REQ", "STATS\r\n\r\nfirst\r\n");
   test::write_file(req + "/LAN02.REQ", "RESET\r\n\r\nsecond\r\n");
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); }));
-  service.send(SIGTERM);
+  service.send(test::kSigTerm);
   ASSERT_TRUE(service.wait(10s).has_value());
 
   std::string report = test::read_file(req + "/LAN01.RSP");
@@ -271,9 +268,8 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   std::string big(10u << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131 + i / 65280) % 253);
   test::write_file(dir / "DL/BIG.ZIP", big);
-  const struct timespec stamp = {1'650'000'000, 987'654'321};
-  const struct timespec times[2] = {stamp, stamp};
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "DL/BIG.ZIP").c_str(), times, 0), 0);
+  const test::Stamp stamp = {1'650'000'000, 987'654'321};
+  ASSERT_TRUE(test::set_modification_time(dir / "DL/BIG.ZIP", stamp));
   test::write_file(dir / "OUT/KEEP.ZIP", "keep");
 
   test::RunOptions o = service_options(dir, {"R:\\", "W:\\ZYMLAN.LOG", "/V", "/T1"});
@@ -287,17 +283,17 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
   // The built-in interpreter's COPY shows what the shell command was given.
   request("05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nCOPY %s W:\\OUT\\SEEN.ZIP\r\nten mebibytes\r\n");
   request("06", "COPY W:\\DL\\NONE.ZIP W:\\OUT\\KEEP.ZIP\r\n\r\nmissing\r\n");
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
 
   EXPECT_EQ(test::read_file(req + "/LAN05.RSP"), "ZYMLAN: Copy successful.");
   EXPECT_TRUE(test::read_file(dir / "OUT/BIG.ZIP") == big);
-  struct stat st {};
-  ASSERT_EQ(stat((dir / "OUT/BIG.ZIP").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, stamp.tv_sec);
-  EXPECT_EQ(st.st_mtim.tv_nsec, stamp.tv_nsec);
+  ASSERT_TRUE(test::exists(dir / "OUT/BIG.ZIP"));
+  const test::Stamp copied = test::modification_time(dir / "OUT/BIG.ZIP");
+  EXPECT_EQ(copied.seconds, stamp.seconds);
+  EXPECT_EQ(copied.nanoseconds, stamp.nanoseconds);
   EXPECT_EQ(test::list_dir(dir / "OUT"), (std::vector<std::string>{"BIG.ZIP", "KEEP.ZIP", "SEEN.ZIP"}));
   EXPECT_TRUE(test::read_file(dir / "OUT/SEEN.ZIP") == big);  // the temporary held the whole copy
   EXPECT_NE(r->out.find("  shell: COPY W:\\OUT\\BIG.$$2 W:\\OUT\\SEEN.ZIP\n"), std::string::npos) << r->out;
@@ -344,7 +340,7 @@ TEST(ZymlanTest, OutputThatIsNoTerminalHoldsOnlyTextAndLineFeeds) {
     const std::string out = test::read_file(dir / "out");
     return out.size() > 2 && out.compare(out.size() - 2, 2, "]\n") == 0 && out.find("hello") != std::string::npos;
   })) << test::read_file(dir / "out");
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);

@@ -108,6 +108,9 @@ MachineOptions Machine::host_options() {
   host::Host& host = *host::posix_host();
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
+  // A program whose output is no terminal runs as a daemon: a hang-up
+  // signal asks it to read its settings again.
+  out.keyboard.hangup_reloads = !host.is_terminal(host::kStandardOutput);
   out.raw_terminal = true;
   // The display fills the terminal's height; without colours it is the
   // monochrome one.

@@ -1,6 +1,8 @@
 // The configuration file and the listing of the exam table.
 #include "dos/text_file.h"
+#include "dos/format.h"
 #include "service/service.h"
+#include "service/texts.h"
 #include "service/swap_setting.h"
 
 namespace zymlan {
@@ -62,6 +64,16 @@ void Service::read_config() {
   screen_.printf(1, screen::window::kActivity, "Exam file extension translations...");
   for (const ExamEntry& row : exam_table_)
     screen_.printf(1, screen::window::kActivity, "\r %3s %s", row.extension.c_str(), row.command.c_str());
+}
+
+void Service::reload_config() {
+  // As at start: the file's rows, or the built-in ones when it is gone. The
+  // swap setting chose the output mode at start and stays as it was.
+  exam_table_ = builtin_exam_rows();
+  screen_.printf(1, screen::window::kActivity, "\r\rHang-up: reading Zymlan.Cfg again.\r");
+  read_config();
+  write_log_line(dos::format("Reload %s %s", kProgramName, kVersion));
+  screen_.printf(1, screen::window::kActivity, "\r");
 }
 
 }  // namespace zymlan

@@ -283,6 +283,7 @@ std::optional<int> Service::poll() {
     }
   }
   dos::bios::Keyboard& keyboard = machine_.keyboard();
+  if (keyboard.take_reload()) reload_config();
   if (keyboard.key_ready()) {
     if (std::optional<int> code = handle_key(keyboard.read_key())) return code;
   }
@@ -311,8 +312,9 @@ int64_t Service::wait_poll_interval() {
     int64_t now = clock.seconds();
     if (now < start) start = now;  // the clock was set back
     if (changed || now - start >= options_.poll_interval) return now - start;
-    // A key (or a stop signal) ends the wait early too; it is read below.
-    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()))
+    // A key (or a stop signal, or a reload) ends the wait early too; it is
+    // taken below.
+    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()) || machine_.keyboard().reload_pending())
       return std::max<int64_t>(clock.seconds() - start, 0);
     changed = request_watch_.take_changes();
   }

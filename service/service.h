@@ -137,6 +137,9 @@ class Service {
   // False when another service holds the request directory.
   bool lock_request_directory();
   void read_config();
+  // SIGHUP without a terminal: the exam table read again and the reload
+  // logged; the service goes on.
+  void reload_config();
   void read_swap_setting();
   dos::Result<dos::File> open_config();
   // Returns how many there are.

@@ -70,14 +70,16 @@ std::string build_package(const test::ScratchDir& dir) {
 }
 
 // The package unpacked into `root`, beside the system's own units that its
-// units name (multi-user.target and what it needs), with /lib as on a
-// merged-/usr system.
+// units name (multi-user.target and what it needs) and the system's kill
+// that their reload runs, with /lib and /bin as on a merged-/usr system.
 bool unpack_with_system_units(const std::string& dpkg_deb, const std::string& deb, const std::string& root) {
   if (run({dpkg_deb, "-x", deb, root}).exit_code != 0) return false;
   test::make_dir(root + "/etc");
   std::error_code linked;
   std::filesystem::create_symlink("usr/lib", root + "/lib", linked);
+  if (!linked) std::filesystem::create_symlink("usr/bin", root + "/bin", linked);
   if (linked) return false;
+  if (run({"/bin/cp", "-aL", "/bin/kill", root + "/usr/bin/kill"}).exit_code != 0) return false;
   return run({"/bin/cp", "-a", "/usr/lib/systemd/system/.", root + "/usr/lib/systemd/system/"}).exit_code == 0;
 }
 

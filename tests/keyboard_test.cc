@@ -145,6 +145,21 @@ TEST_F(BreakSignalTest, StopSignalsArriveAsCtrlBreakBeforeBufferedKeys) {
   }
 }
 
+TEST_F(BreakSignalTest, AHangUpCanAskForAReloadInsteadAndEndsTheWait) {
+  KeyboardOptions options = catching();
+  options.hangup_reloads = true;
+  Keyboard keyboard(*dos::host::posix_host(), options);
+  ASSERT_TRUE(test::raise_signal(test::kSigHup));
+  EXPECT_FALSE(keyboard.key_ready());  // no Ctrl-Break
+  EXPECT_FALSE(keyboard.wait_for_key(60'000));  // at once
+  EXPECT_TRUE(keyboard.take_reload());
+  EXPECT_FALSE(keyboard.take_reload());
+  // The stop signals still stop.
+  ASSERT_TRUE(test::raise_signal(test::kSigTerm));
+  EXPECT_EQ(keyboard.read_key(), Keyboard::kCtrlBreak);
+  EXPECT_FALSE(keyboard.take_reload());
+}
+
 TEST_F(BreakSignalTest, PreviousActionsComeBackWithTheKeyboard) {
   for (int signal_number : kSignals) ASSERT_TRUE(test::set_signal_handler(signal_number, marker_handler));
   {

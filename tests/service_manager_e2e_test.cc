@@ -6,6 +6,7 @@
 #include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ class NotifySocket {
   std::string received_;
 };
 
-void put_request(const std::string& req, const std::string& name, const std::string& content) {
-  test::write_file(req + "/" + name + ".TMP", content);
-  ASSERT_EQ(std::rename((req + "/" + name + ".TMP").c_str(), (req + "/" + name + ".REQ").c_str()), 0);
-}
-
 // Ready only once the directory is locked; a status after each request; a
 // second service on the same directory never reports ready; the programs
 // the service runs do not get the socket.
@@ -67,7 +63,7 @@ TEST(ServiceManagerTest, ReadyStatusAndStoppingReachTheManager) {
   EXPECT_EQ(refused.exit_code, 254);
   EXPECT_EQ(second_manager.take().find("READY=1"), std::string::npos);
 
-  put_request(req, "LAN07", "DOS SET\r\n\r\nthe environment\r\n");
+  ASSERT_TRUE(test::put_request(req, "07", "DOS SET\r\n\r\nthe environment\r\n"));
   told = manager.wait_for("STATUS=Last request DOS at ");
   EXPECT_NE(told.find(", line 07; files: 0  bytes: 0  cps: 0"), std::string::npos) << told;
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN07.RSP"); }));
@@ -109,6 +105,45 @@ TEST(ServiceManagerTest, WarningsAndErrorsCarryTheJournalsPriority) {
   ASSERT_TRUE(r.has_value());
   EXPECT_NE(r->out.find("\n<4>DOS_DRIVE_XY=/srv: DOS_DRIVE_ takes one drive letter"), std::string::npos) << r->out;
   EXPECT_NE(r->out.find("\nWaiting for files: R:\\Lan*.Req\n"), std::string::npos) << r->out;
+}
+
+}  // namespace
+
+namespace {
+
+// A hang-up without a terminal is a daemon's reload (systemctl reload):
+// Zymlan.Cfg's exam table is read again and the reload logged, and the
+// service goes on.
+TEST(ServiceManagerTest, AHangUpWithoutATerminalReadsTheExamTableAgain) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  test::write_file(dir / "Zymlan.Cfg", "exam zip unzip -l\r\n");
+  test::RunOptions o;
+  o.argv = {ZYMLAN_BIN, "R:\\", "W:\\ZYM.LOG", "/V", "/T1"};
+  o.env = {"DOS_DRIVE_R=" + req, "DOS_DRIVE_W=" + dir.path()};
+  o.cwd = dir.path();
+  std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(service);
+  EXPECT_NE(test::read_file(dir / "out").find("\n zip unzip -l"), std::string::npos);
+
+  test::write_file(dir / "Zymlan.Cfg", "exam arj arj l\r\n");
+  service->send(test::kSigHup);
+  ASSERT_TRUE(test::eventually([&] {
+    return test::read_file(dir / "out").find("Hang-up: reading Zymlan.Cfg again.\n") != std::string::npos &&
+           test::read_file(dir / "out").find("\n arj arj l") != std::string::npos;
+  })) << test::read_file(dir / "out");
+  EXPECT_TRUE(test::eventually(
+      [&] { return test::read_file(dir / "ZYM.LOG").find(" Reload ZYMLAN v1.00\r\n") != std::string::npos; }));
+
+  // Still serving.
+  ASSERT_TRUE(test::put_request(req, "05", "EXAM W:\\FILE.ZIP\r\n\r\nafter the reload\r\n"));
+  ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN05.RSP"); }));
+  EXPECT_NE(test::read_file(req + "/LAN05.RSP").find("Unknown archive type"), std::string::npos);
+  service->send(test::kSigTerm);
+  std::optional<test::RunResult> r = service->wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->exit_code, 0);
 }
 
 }  // namespace

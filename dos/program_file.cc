@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dos/command_words.h"
+
 namespace dos {
 namespace {
 
@@ -24,7 +26,7 @@ std::optional<std::string_view> without_program_extension(std::string_view progr
 
 std::optional<std::string> extensionless(const Drives& drives, std::string_view program) {
   std::optional<std::string_view> base = without_program_extension(program);
-  if (!base) return std::nullopt;
+  if (!base || is_dos_command_word(*base)) return std::nullopt;
   Result<HostPath> host = drives.resolve(*base);
   if (!host.ok() || !host->exists || !is_regular(host->path)) return std::nullopt;
   if (::access(host->path.c_str(), X_OK) != 0) return std::nullopt;

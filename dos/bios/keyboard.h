@@ -78,6 +78,8 @@ class Keyboard {
   // descriptor that turns readable when one arrives, for waits that must
   // end on a stop (-1 otherwise).
   bool catches_signals() const { return catching_; }
+  // Whether keys can come at all: there is a terminal to read them from.
+  bool has_source() const { return fd_ >= 0; }
   int stop_fd() const { return catching_ ? wake_read_fd_ : -1; }
 
  private:

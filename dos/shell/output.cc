@@ -51,6 +51,8 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool carries_host_text(int fd) { return reader_of(fd) != Reader::dos_program; }
+
 void write_bytes(int fd, std::string_view bytes) {
   const Reader reader = reader_of(fd);
   if (reader == Reader::dos_program) {

@@ -15,6 +15,9 @@ void write_text(int fd, std::string_view text);
 // journal, the machine's child console), where code page 437 goes out as
 // UTF-8 and, but on a terminal, CR LF as LF.
 void write_bytes(int fd, std::string_view bytes);
+// True for a terminal, pipe or socket, which carry the host's text (UTF-8,
+// LF); a file or device holds DOS bytes.
+bool carries_host_text(int fd);
 // printf into write_text.
 [[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
 

@@ -40,6 +40,8 @@ std::optional<TextLine> TextInput::next_line(size_t limit) {
       }
     }
     const size_t available = (lf == std::string::npos ? pending_.size() : lf) - at_;
+    // A line that a read error cut short is not taken for a whole one.
+    if (lf == std::string::npos && error_ != Error::none) return std::nullopt;
     if (available >= limit || (ended_ && available > 0)) {
       TextLine line{pending_.substr(at_, std::min(available, limit)), false};
       at_ += line.text.size();

@@ -27,7 +27,8 @@ class TextInput {
   // (end of file, Ctrl-Z or a read error), with nothing appended.
   bool read(std::string& out);
   // The next line; nothing at the end of the text. A line longer than
-  // `limit` comes as pieces of that length, not ended.
+  // `limit` comes as pieces of that length, not ended; the part of a line
+  // before a read error does not come.
   std::optional<TextLine> next_line(size_t limit);
 
   // Error::none, or the read error that ended the text early.

@@ -50,14 +50,15 @@ struct TailFault {
   bool prefixed;
 };
 
-std::optional<bool*> switch_flag(FindRequest& request, std::string_view text) {
-  if (text.size() != 2) return std::nullopt;
+// The flag a switch sets, or null for one FIND does not know.
+bool* switch_flag(FindRequest& request, std::string_view text) {
+  if (text.size() != 2) return nullptr;
   switch (text[1]) {
     case 'v': case 'V': return &request.invert;
     case 'c': case 'C': return &request.count;
     case 'n': case 'N': return &request.numbers;
     case 'i': case 'I': return &request.ignore_case;
-    default: return std::nullopt;
+    default: return nullptr;
   }
 }
 
@@ -68,9 +69,9 @@ std::optional<TailFault> parse(const std::vector<TailItem>& items, FindRequest& 
   if (items.empty()) return TailFault{"Required parameter missing", true};
   for (const TailItem& item : items) {
     if (item.kind != Kind::switch_) continue;
-    std::optional<bool*> flag = switch_flag(request, item.text);
+    bool* flag = switch_flag(request, item.text);
     if (!flag) return TailFault{"Invalid switch", true};
-    **flag = true;
+    *flag = true;
   }
   bool have_text = false;
   for (const TailItem& item : items) {
@@ -150,11 +151,9 @@ class Finder {
 
 int run_find(Machine& machine, std::string_view tail, Streams& io) {
   const std::vector<TailItem> items = split_tail(tail);
-  for (const TailItem& item : items) {
-    if (item.kind == TailItem::Kind::switch_ && item.text == "/?") {
-      shell::write_text(io.output, kHelp);
-      return find_result::found;
-    }
+  if (asks_for_help(items)) {
+    shell::write_text(io.output, kHelp);
+    return find_result::found;
   }
   FindRequest request;
   if (std::optional<TailFault> fault = parse(items, request)) {

@@ -73,11 +73,9 @@ bool wait_for_key(Machine& machine) {
 }  // namespace
 
 int run_more(Machine& machine, std::string_view tail, Streams& io) {
-  for (const TailItem& item : split_tail(tail)) {
-    if (item.kind == TailItem::Kind::switch_ && item.text == "/?") {
-      shell::write_text(io.output, kHelp);
-      return 0;
-    }
+  if (asks_for_help(split_tail(tail))) {
+    shell::write_text(io.output, kHelp);
+    return 0;
   }
   const int rows = machine.video().rows();
   const int columns = screen_columns(machine);

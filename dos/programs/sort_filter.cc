@@ -39,8 +39,8 @@ struct SortRequest {
 };
 
 // The message for a command tail SORT cannot take, or nothing.
-std::optional<const char*> parse(std::string_view tail, SortRequest& request) {
-  for (const TailItem& item : split_tail(tail)) {
+std::optional<const char*> parse(const std::vector<TailItem>& items, SortRequest& request) {
+  for (const TailItem& item : items) {
     if (item.kind != TailItem::Kind::switch_) return "Too many parameters";
     const std::string_view text = item.text;
     if (text.size() == 2 && (text[1] == 'r' || text[1] == 'R')) {
@@ -86,14 +86,13 @@ void sort_lines(std::vector<std::string>& lines, size_t column, bool reverse) {
 }
 
 int run_sort(Machine&, std::string_view tail, Streams& io) {
-  for (const TailItem& item : split_tail(tail)) {
-    if (item.kind == TailItem::Kind::switch_ && item.text == "/?") {
-      shell::write_text(io.output, kHelp);
-      return kOk;
-    }
+  const std::vector<TailItem> items = split_tail(tail);
+  if (asks_for_help(items)) {
+    shell::write_text(io.output, kHelp);
+    return kOk;
   }
   SortRequest request;
-  if (std::optional<const char*> fault = parse(tail, request)) {
+  if (std::optional<const char*> fault = parse(items, request)) {
     shell::print(io.error, "SORT: %s\n", *fault);
     return kError;
   }

@@ -41,4 +41,11 @@ std::vector<TailItem> split_tail(std::string_view tail) {
   return items;
 }
 
+bool asks_for_help(const std::vector<TailItem>& items) {
+  for (const TailItem& item : items) {
+    if (item.kind == TailItem::Kind::switch_ && item.text == "/?") return true;
+  }
+  return false;
+}
+
 }  // namespace dos::programs

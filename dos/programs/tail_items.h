@@ -21,4 +21,7 @@ struct TailItem {
 // A switch or a word ends at a separator, a slash or a double quote.
 std::vector<TailItem> split_tail(std::string_view tail);
 
+// True when one of the items is the switch /?, which asks for the help.
+bool asks_for_help(const std::vector<TailItem>& items);
+
 }  // namespace dos::programs

@@ -67,7 +67,7 @@ Figures measure(const std::string& base, int files, int polls) {
   zymlan::Service service(machine, screen);
   if (!service.start({"R:\\", "/V", "/T0"})) std::exit(1);
   // The service's start changed the directory too (its lock file).
-  ::sleep(dos::DirListing::kQuietSeconds + 1);
+  ::sleep(dos::host::Directories::kQuietSeconds + 1);
   for (int i = 0; i < 3; ++i) service.poll();  // the listing read and kept
 
   double start = cpu_seconds();

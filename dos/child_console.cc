@@ -1,16 +1,9 @@
 #include "dos/child_console.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "dos/cp437.h"
@@ -28,11 +21,6 @@ constexpr int kWaitMs = 50;
 // child that writes without pause is still seen to end or stopped.
 constexpr size_t kReadRound = size_t{1} << 20;
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 void pass(Machine& machine, std::string_view bytes) {
   for (char c : bytes) {
     Registers regs;
@@ -43,74 +31,62 @@ void pass(Machine& machine, std::string_view bytes) {
 
 }  // namespace
 
-std::unique_ptr<ConsolePty> ConsolePty::open(ChildConsole size) {
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0) return nullptr;
-  std::array<char, 128> name{};
-  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name.data(), name.size()) != 0) {
-    ::close(master);
-    return nullptr;
-  }
-  int slave = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
-    ::close(master);
-    return nullptr;
-  }
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(size.columns);
-  ws.ws_row = static_cast<unsigned short>(size.rows);
-  ::ioctl(slave, TIOCSWINSZ, &ws);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  return std::unique_ptr<ConsolePty>(new ConsolePty(master, slave));
+std::unique_ptr<ConsolePty> ConsolePty::open(host::Host& host, ChildConsole size) {
+  host::Outcome<host::Pty> pty = host.open_pty({size.columns, size.rows});
+  if (!pty.ok()) return nullptr;
+  return std::unique_ptr<ConsolePty>(new ConsolePty(host, pty->master, pty->slave));
 }
 
 ConsolePty::~ConsolePty() {
-  close_fd(master_);
-  close_fd(slave_);
+  if (master_ >= 0) (void)host_.close(master_);
+  close_child_end();
 }
 
-void ConsolePty::close_child_end() { close_fd(slave_); }
+void ConsolePty::close_child_end() {
+  if (slave_ >= 0) (void)host_.close(slave_);
+  slave_ = -1;
+}
 
 bool ConsolePty::read_some(Machine& machine, size_t limit) {
-  std::array<char, 65536> buffer{};
+  std::array<uint8_t, 65536> buffer{};
   size_t taken = 0;
   while (taken < limit) {
-    const ssize_t n = ::read(master_, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
+    const host::Outcome<size_t> n = host_.read(master_, buffer);
+    if (!n.ok() && n.error() == EAGAIN) return true;
     // End of file, or EIO: every copy of the child's end is closed.
-    if (n <= 0) return false;
-    taken += static_cast<size_t>(n);
+    if (!n.ok() || *n == 0) return false;
+    taken += *n;
     decoded_.clear();
-    decoder_.feed({buffer.data(), static_cast<size_t>(n)}, decoded_);
+    decoder_.feed({reinterpret_cast<const char*>(buffer.data()), *n}, decoded_);
     pass(machine, decoded_);
   }
   return true;
 }
 
-int ConsolePty::pass_output(Machine& machine, pid_t pid) {
+host::Outcome<host::ChildState> ConsolePty::pass_output(Machine& machine, int pid) {
   using SteadyClock = std::chrono::steady_clock;
   bool open = true;
   std::optional<SteadyClock::time_point> stopped_at;
-  int status = 0;
+  host::Outcome<host::ChildState> state = host::ChildState{};
   for (;;) {
     if (open) {
-      pollfd p{master_, POLLIN, 0};
+      std::array<host::PollItem, 1> item{};
+      item[0].fd = master_;
       // A signal cuts the wait short; the loop then looks at the stop.
-      ::poll(&p, 1, kWaitMs);
+      host_.poll(item, kWaitMs);
       open = read_some(machine, kReadRound);
     } else {
-      ::usleep(kWaitMs * 1000);
+      host_.sleep_ms(kWaitMs);
     }
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -1;
+    state = host_.wait(pid, false);
+    if (!state.ok()) return state;
+    if (state->kind != host::ChildState::Kind::running) break;
     if (machine.keyboard().break_pending()) {
       if (!stopped_at) {
-        signal_child(pid, SIGTERM);
+        signal_child(host_, pid, host::Signal::terminate);
         stopped_at = SteadyClock::now();
       } else if (SteadyClock::now() - *stopped_at >= kStopGrace) {
-        signal_child(pid, SIGKILL);
+        signal_child(host_, pid, host::Signal::kill);
       }
     }
   }
@@ -121,7 +97,7 @@ int ConsolePty::pass_output(Machine& machine, pid_t pid) {
   decoder_.finish(decoded_);
   pass(machine, decoded_);
   machine.video().present();
-  return status;
+  return state;
 }
 
 }  // namespace dos

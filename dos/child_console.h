@@ -5,12 +5,11 @@
 // terminal, so nothing it sends (escape sequences included) reaches it raw.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 
 #include "dos/cp437.h"
+#include "dos/host/host.h"
 
 namespace dos {
 
@@ -25,7 +24,7 @@ class ConsolePty {
  public:
   // A pseudo-terminal of the console's size; nothing when the host has none
   // to give.
-  static std::unique_ptr<ConsolePty> open(ChildConsole size);
+  static std::unique_ptr<ConsolePty> open(host::Host& host, ChildConsole size);
   ~ConsolePty();
   ConsolePty(const ConsolePty&) = delete;
   ConsolePty& operator=(const ConsolePty&) = delete;
@@ -38,16 +37,16 @@ class ConsolePty {
 
   // Passes what the child writes, UTF-8 decoded into code page 437 ('?'
   // for what has no glyph), to interrupt 29h until the child `pid` has
-  // ended; its wait status, or -1 when it cannot be waited for. A stop
-  // (Ctrl-Break from a signal) ends the child.
-  int pass_output(Machine& machine, pid_t pid);
+  // ended; how it ended. A stop (Ctrl-Break from a signal) ends the child.
+  host::Outcome<host::ChildState> pass_output(Machine& machine, int pid);
 
  private:
-  ConsolePty(int master, int slave) : master_(master), slave_(slave) {}
+  ConsolePty(host::Host& host, int master, int slave) : host_(host), master_(master), slave_(slave) {}
   // Reads what is there, at most `limit` bytes; false once the child's end
   // has no writer left.
   bool read_some(Machine& machine, size_t limit);
 
+  host::Host& host_;
   int master_ = -1;
   int slave_ = -1;
   Utf8Decoder decoder_;

@@ -1,41 +1,25 @@
 #include "dos/clock.h"
 
-#include <ctime>
+#include "dos/host/host.h"
 
 namespace dos {
 
 DateTime HostClock::now() {
-  timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm {};
-  localtime_r(&ts.tv_sec, &tm);
+  const host::Time t = host_.real_time();
+  const host::LocalTime local = host_.local_time(t.seconds);
   DateTime out;
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
-  out.hour = tm.tm_hour;
-  out.minute = tm.tm_min;
-  out.second = tm.tm_sec;
-  out.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+  out.year = local.year;
+  out.month = local.month;
+  out.day = local.day;
+  out.hour = local.hour;
+  out.minute = local.minute;
+  out.second = local.second;
+  out.hundredths = static_cast<int>(t.nanoseconds / 10'000'000);
   return out;
 }
 
-int64_t HostClock::seconds() {
-  timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec);
-}
+int64_t HostClock::seconds() { return host_.real_time().seconds; }
 
-int64_t HostClock::milliseconds() {
-  timespec ts {};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
-void delay(std::chrono::milliseconds time) {
-  timespec ts{static_cast<time_t>(time.count() / 1000), static_cast<long>(time.count() % 1000) * 1'000'000};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
+int64_t HostClock::milliseconds() { return host_.monotonic_ms(); }
 
 }  // namespace dos

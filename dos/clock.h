@@ -27,11 +27,19 @@ class Clock {
   virtual int64_t milliseconds() = 0;
 };
 
+namespace host {
+class Host;
+}
+
 class HostClock : public Clock {
  public:
+  explicit HostClock(host::Host& host) : host_(host) {}
   DateTime now() override;
   int64_t seconds() override;
   int64_t milliseconds() override;
+
+ private:
+  host::Host& host_;
 };
 
 // A clock that stands still until the test moves it.
@@ -48,8 +56,5 @@ class FixedClock : public Clock {
   DateTime at_;
   int64_t seconds_;
 };
-
-// Suspends the program for the given time.
-void delay(std::chrono::milliseconds time);
 
 }  // namespace dos

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dos/drives.h"
+#include "dos/names.h"
 
 namespace dos {
 namespace {

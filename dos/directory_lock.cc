@@ -1,47 +1,45 @@
 #include "dos/directory_lock.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 namespace dos {
 namespace {
 
-int pid_written_in(int fd) {
-  char text[32] = {};
-  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-  return n > 0 ? std::atoi(text) : 0;
+int pid_written_in(host::Host& host, int fd) {
+  std::array<uint8_t, 32> text{};
+  host::Outcome<size_t> n = host.read_at(fd, std::span(text).first(text.size() - 1), 0);
+  return n.ok() && *n > 0 ? std::atoi(reinterpret_cast<const char*>(text.data())) : 0;
 }
 
 }  // namespace
 
 DirectoryLock lock_directory(FileSystem& files, std::string_view path) {
   DirectoryLock out;
-  Result<HostPath> host = files.drives().resolve(path);
-  if (!host.ok()) {
-    out.error = host.error();
+  Result<HostPath> resolved = files.drives().resolve(path);
+  if (!resolved.ok()) {
+    out.error = resolved.error();
     return out;
   }
-  out.host_path = host->path;
-  // Close-on-exec: a child that kept the descriptor would keep the lock
-  // after we are gone.
-  const int fd = ::open(host->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    out.error = error_from_errno(errno, true);
+  out.host_path = resolved->path;
+  host::Host& host = files.host();
+  // Close-on-exec (every host descriptor is): a child that kept it would
+  // keep the lock after we are gone.
+  host::Outcome<int> fd = host.open(resolved->path, host::OpenFlags{.access = host::Access::read_write,
+                                                                    .create = true, .no_follow = true, .mode = 0644});
+  if (!fd.ok()) {
+    out.error = error_from_errno(fd.error(), true);
     return out;
   }
-  out.file = File(fd, &files.faults());
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    const int why = errno;
+  out.file = File(*fd, host);
+  if (host::Status locked = host.lock(*fd, true); !locked.ok()) {
+    const int why = locked.error();
     if (why == EAGAIN || why == EACCES) {
       out.state = DirectoryLock::State::taken;
-      out.owner_pid = pid_written_in(fd);
+      out.owner_pid = pid_written_in(host, *fd);
     } else {
       out.state = DirectoryLock::State::unsupported;
       out.error = error_from_errno(why);
@@ -49,10 +47,10 @@ DirectoryLock lock_directory(FileSystem& files, std::string_view path) {
     out.file.close();
     return out;
   }
-  const std::string pid = std::to_string(::getpid()) + "\r\n";
-  const bool named = ::ftruncate(fd, 0) == 0 &&
-                     ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
-  (void)named;  // without it only the holder's name is missing; the lock holds
+  const std::string pid = std::to_string(host.process_id()) + "\r\n";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pid.data()), pid.size());
+  // Without the number only the holder's name is missing; the lock holds.
+  if (host.truncate(*fd, 0).ok()) (void)host.write_at(*fd, bytes, 0);
   out.state = DirectoryLock::State::held;
   return out;
 }

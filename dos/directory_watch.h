@@ -1,18 +1,19 @@
 // Tells when something may have arrived in one host directory: a name
-// created or moved in, or a file written and closed. Built on inotify; a
-// directory whose changes come from another machine (a network share) gives
-// no events, so callers keep their timed polls and take this as a wake-up.
+// created or moved in, or a file written and closed. A directory whose
+// changes come from another machine (a network share) gives no events, so
+// callers keep their timed polls and take this as a wake-up.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+
+#include "dos/host/host.h"
 
 namespace dos {
 
 class DirectoryWatch {
  public:
-  DirectoryWatch();
+  explicit DirectoryWatch(host::Host& host);
   ~DirectoryWatch();
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
@@ -33,12 +34,13 @@ class DirectoryWatch {
  private:
   void stop();
 
+  host::Host& host_;
   int fd_ = -1;
   int watch_ = -1;     // -1: nothing watched
   bool gone_ = false;  // the watched directory was removed or renamed
   std::string dir_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
 };
 
 }  // namespace dos

@@ -174,11 +174,11 @@ void exec(Machine& machine, Registers& regs) {
 
 void exec_functions(Machine& machine, Registers& regs) {
   switch (regs.ah()) {
-    case 0x4B:
+    case dos_function::kExec:
       return exec(machine, regs);
-    case 0x4C:
+    case dos_function::kExit:
       throw ProgramExit{regs.al()};
-    case 0x4D:
+    case dos_function::kReturnCode:
       regs.ax = machine.child_return_code;
       return;
     default:

@@ -125,16 +125,16 @@ void file_functions(Machine& machine, Registers& regs) {
   Memory& memory = machine.arena().memory;
   const FarPtr name_at{regs.ds, regs.dx};
   switch (regs.ah()) {
-    case 0x3C:  // create DS:DX (attributes CX: only a host name's own)
+    case dos_function::kCreate:  // attributes CX: only a host name's own
       return give_handle(machine, regs, machine.files().create(read_asciiz(memory, name_at)));
-    case 0x3D:  // open DS:DX, mode AL
+    case dos_function::kOpen:
       return give_handle(machine, regs, machine.files().open(read_asciiz(memory, name_at), open_mode(regs.al())));
-    case 0x41: {  // delete DS:DX
+    case dos_function::kDelete: {
       const Error error = machine.files().remove(read_asciiz(memory, name_at));
       if (error != Error::none) fail(regs, error);
       return;
     }
-    case 0x5A:
+    case dos_function::kCreateUnique:
       return create_unique(machine, regs);
     default:
       break;
@@ -146,34 +146,34 @@ void file_functions(Machine& machine, Registers& regs) {
   if (!entry || !machine.open_files().in_use(*entry)) return fail(regs, Error::bad_handle);
   File* file = machine.open_files().file(*entry);
   switch (regs.ah()) {
-    case 0x3E: {  // close
+    case dos_function::kClose: {
       table.set(regs.bx, OpenFiles::kClosed);
       const Error error = machine.open_files().release(*entry);
       if (error != Error::none) fail(regs, error);
       return;
     }
-    case 0x44:  // device information: AL = 0Ah, whether the handle is remote
-      if (regs.al() != 0x0A) return fail(regs, Error::invalid_argument);
-      regs.dx = !file || file->device() != Device::none ? kDeviceBit : is_remote_file(file->fd()) ? kRemoteBit : 0;
+    case dos_function::kDeviceControl:  // only whether the handle is remote
+      if (regs.al() != dos_function::kIsRemoteHandle) return fail(regs, Error::invalid_argument);
+      regs.dx = !file || file->device() != Device::none ? kDeviceBit : is_remote_file(machine.host(), file->fd()) ? kRemoteBit : 0;
       return;
     default:
       break;
   }
   if (!file) {  // the devices take everything and give nothing
-    regs.ax = regs.ah() == 0x40 ? regs.cx : 0;
-    if (regs.ah() == 0x42) regs.dx = 0;
+    regs.ax = regs.ah() == dos_function::kWrite ? regs.cx : 0;
+    if (regs.ah() == dos_function::kSeek) regs.dx = 0;
     return;
   }
   switch (regs.ah()) {
-    case 0x3F: {  // read CX bytes to DS:DX
+    case dos_function::kRead: {
       const Result<size_t> got = file->read(memory.bytes(FarPtr{regs.ds, regs.dx}, regs.cx));
       if (!got.ok()) return fail(regs, got.error());
       regs.ax = static_cast<uint16_t>(*got);
       return;
     }
-    case 0x40:
+    case dos_function::kWrite:
       return write(machine, regs, *file);
-    case 0x42: {  // seek to CX:DX from AL (0 start, 1 here, 2 end)
+    case dos_function::kSeek: {  // from AL: 0 start, 1 here, 2 end
       if (regs.al() > 2) return fail(regs, Error::invalid_argument);
       const int64_t offset = regs.al() == 0 ? int64_t{uint32_t{regs.cx} << 16 | regs.dx}
                                             : int64_t{static_cast<int32_t>(uint32_t{regs.cx} << 16 | regs.dx)};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/error.h"
+#include "dos/function_numbers.h"
 #include "dos/memory/memory.h"
 #include "dos/registers.h"
 

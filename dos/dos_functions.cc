@@ -54,33 +54,33 @@ void dos_functions(Machine& machine, Registers& regs) {
     case dos_function::kGetVector:
       get_vector(machine, regs);
       return;
-    case 0x29:
+    case dos_function::kParseFileName:
       return parse_file_name(machine, regs);
-    case 0x3C:
-    case 0x3D:
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x41:
-    case 0x42:
-    case 0x44:
-    case 0x5A:
+    case dos_function::kCreate:
+    case dos_function::kOpen:
+    case dos_function::kClose:
+    case dos_function::kRead:
+    case dos_function::kWrite:
+    case dos_function::kDelete:
+    case dos_function::kSeek:
+    case dos_function::kDeviceControl:
+    case dos_function::kCreateUnique:
       return file_functions(machine, regs);
-    case 0x48:
-    case 0x49:
-    case 0x4A:
+    case dos_function::kAllocate:
+    case dos_function::kFree:
+    case dos_function::kResize:
       return memory_functions(machine, regs);
-    case 0x4B:
-    case 0x4C:
-    case 0x4D:
+    case dos_function::kExec:
+    case dos_function::kExit:
+    case dos_function::kReturnCode:
       return exec_functions(machine, regs);
-    case 0x52: {  // list of lists into ES:BX; the word before it is the first MCB
+    case dos_function::kListOfLists: {  // the word before it is the first MCB
       const FarPtr list = machine.arena().blocks.list_of_lists();
       regs.es = list.segment;
       regs.bx = list.offset;
       return;
     }
-    case 0x62:  // current PSP into BX
+    case dos_function::kCurrentPsp:
       regs.bx = machine.arena().blocks.current_psp();
       return;
     case dos_function::kSetDate:

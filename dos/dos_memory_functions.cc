@@ -7,7 +7,7 @@ namespace dos {
 void memory_functions(Machine& machine, Registers& regs) {
   McbAllocator& blocks = machine.arena().blocks;
   switch (regs.ah()) {
-    case 0x48: {  // allocate BX paragraphs
+    case dos_function::kAllocate: {
       const Result<uint16_t> segment = blocks.allocate(regs.bx);
       if (segment.ok()) {
         regs.ax = *segment;
@@ -17,12 +17,12 @@ void memory_functions(Machine& machine, Registers& regs) {
       fail(regs, segment.error());
       return;
     }
-    case 0x49: {  // free the block at ES
+    case dos_function::kFree: {
       const Error error = blocks.free_block(regs.es);
       if (error != Error::none) fail(regs, error);
       return;
     }
-    case 0x4A: {  // resize the block at ES to BX paragraphs
+    case dos_function::kResize: {
       const Result<uint16_t> size = blocks.resize(regs.es, regs.bx);
       if (size.ok()) return;
       if (size.error() == Error::no_memory) regs.bx = blocks.block_paragraphs(regs.es).value();

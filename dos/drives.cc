@@ -1,11 +1,6 @@
 #include "dos/drives.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
 namespace dos {
 namespace {
@@ -17,17 +12,7 @@ std::string strip_trailing_slashes(std::string dir) {
   return dir;
 }
 
-bool is_directory(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.empty() ? "/" : host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  out += '/';
-  out += name;
-  return out;
-}
+using host::join_host;
 
 // Splits host or DOS components, folding "." and "..".
 void append_components(std::string_view text, std::vector<std::string>& parts) {
@@ -48,41 +33,10 @@ void append_components(std::string_view text, std::vector<std::string>& parts) {
 
 }  // namespace
 
-char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::string dos_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = dos_upper(c);
-  return out;
-}
 
-bool dos_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
-  }
-  return true;
-}
 
-std::optional<std::string> find_entry(const std::string& dir, std::string_view name) {
-  struct stat st {};
-  std::string exact = join(dir, name);
-  if (::lstat(exact.c_str(), &st) == 0) return std::string(name);
-  // A name without letters has no other spelling, so a miss needs no scan;
-  // creating numbered names one by one in a large directory stays linear.
-  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (std::none_of(name.begin(), name.end(), is_letter)) return std::nullopt;
-
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "/" : dir.c_str()), ::closedir);
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* e = ::readdir(d.get())) {
-    std::string_view candidate(e->d_name);
-    if (!dos_iequal(candidate, name)) continue;
-    if (!best || candidate < *best) best = std::string(candidate);
-  }
-  return best;
-}
+bool Drives::is_directory(const std::string& host_dir) const { return host::is_directory(host(), host_dir); }
 
 std::string DosPath::text() const {
   std::string out{drive, ':'};
@@ -94,8 +48,9 @@ std::string DosPath::text() const {
   return out;
 }
 
-Drives::Drives(const std::vector<std::string>& host_env, std::string_view host_cwd,
-               std::string builtin_dir) {
+Drives::Drives(host::Directories& directories, const std::vector<std::string>& host_env,
+               std::string_view host_cwd, std::string builtin_dir)
+    : directories_(directories) {
   map('C', "/");
   static constexpr std::string_view kPrefix = "DOS_DRIVE_";
   static constexpr std::string_view kHostDrive = "DOS_HOST_DRIVE=";
@@ -243,19 +198,19 @@ Result<HostPath> Drives::resolve(const DosPath& path) const {
     const bool last = i + 1 == path.parts.size();
     // A directory of exactly this name is what the lookup below would find,
     // with one host call instead of two.
-    if (!last && is_directory(join(out.path, path.parts[i]))) {
-      out.path = join(out.path, path.parts[i]);
+    if (!last && is_directory(join_host(out.path, path.parts[i]))) {
+      out.path = join_host(out.path, path.parts[i]);
       continue;
     }
-    std::optional<std::string> found = find_entry(out.path, path.parts[i]);
+    std::optional<std::string> found = directories_.find(out.path, path.parts[i]);
     if (!last) {
-      if (!found || !is_directory(join(out.path, *found)))
+      if (!found || !is_directory(join_host(out.path, *found)))
         return Result<HostPath>::failure(Error::path_not_found);
-      out.path = join(out.path, *found);
+      out.path = join_host(out.path, *found);
       continue;
     }
     out.exists = found.has_value();
-    out.path = join(out.path, found ? *found : path.parts[i]);
+    out.path = join_host(out.path, found ? *found : path.parts[i]);
   }
   if (out.path.empty()) out.path.assign(1, '/');
   return out;

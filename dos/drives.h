@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "dos/error.h"
+#include "dos/host/directories.h"
+#include "dos/names.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -42,8 +44,12 @@ class Drives {
   // host root it goes on the host drive, unless that letter is mapped. The
   // current drive and directory come from `host_cwd` (the mapping with the
   // longest matching prefix).
-  Drives(const std::vector<std::string>& host_env, std::string_view host_cwd,
+  // Host directories are looked at through `directories`.
+  Drives(host::Directories& directories, const std::vector<std::string>& host_env, std::string_view host_cwd,
          std::string builtin_dir);
+
+  host::Directories& directories() const { return directories_; }
+  host::Host& host() const { return directories_.host(); }
 
   // The drive settings of the environment that map nothing, each as
   // "NAME=value: why", for the programs to show.
@@ -97,19 +103,12 @@ class Drives {
   };
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
+  bool is_directory(const std::string& host) const;
 
+  host::Directories& directories_;
   std::array<Drive, 26> drives_{};
   char current_drive_ = 'C';
   std::vector<std::string> bad_settings_;
 };
-
-// ASCII upper case, the only case folding DOS names know.
-char dos_upper(char c);
-std::string dos_upper(std::string_view text);
-bool dos_iequal(std::string_view a, std::string_view b);
-
-// Finds `name` in host directory `dir` without regard to case: an exact match
-// wins, else the first match in name order. Returns the name as on disk.
-std::optional<std::string> find_entry(const std::string& dir, std::string_view name);
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 
 #include "dos/devices.h"
 #include "dos/error.h"
+#include "dos/host/host.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -17,30 +18,15 @@ struct DosStamp {
 };
 
 // A host modification time at full precision, for copying a stamp.
-struct HostStamp {
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-};
-
-// Ways for tests to make the host fail without mocking it (see FileSystem).
-struct Faults {
-  // Bytes that writes may still store before the "disk" is full; a write
-  // past it stores only what fits. Negative: no limit.
-  int64_t write_budget = -1;
-  // Bytes that reads may still return before a read fails with "Permission
-  // denied", as on a share where another program locked the file. Negative:
-  // no limit.
-  int64_t read_budget = -1;
-  // Reading a file's date and time fails.
-  bool stamps_unreadable = false;
-};
+using HostStamp = host::Time;
 
 enum class Seek { begin, current, end };
 
 class File {
  public:
   File() = default;
-  File(int fd, Faults* faults, Device device = Device::none) : fd_(fd), faults_(faults), device_(device) {}
+  // Takes over the host descriptor `fd` of `host`.
+  File(int fd, host::Host& host, Device device = Device::none) : fd_(fd), host_(&host), device_(device) {}
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -80,15 +66,16 @@ class File {
 
   // The host descriptor, for the machine's own use (redirecting a child).
   int fd() const { return fd_; }
+  host::Host& host() const { return *host_; }
 
  private:
   int fd_ = -1;
-  Faults* faults_ = nullptr;
+  host::Host* host_ = nullptr;
   Device device_ = Device::none;
 };
 
-// DOS date and time words of a host time, in local time.
-DosStamp dos_stamp_of(int64_t host_seconds);
-int64_t host_seconds_of(DosStamp stamp);
+// DOS date and time words of a host time, in the host's local time.
+DosStamp dos_stamp_of(host::Host& host, int64_t host_seconds);
+int64_t host_seconds_of(host::Host& host, DosStamp stamp);
 
 }  // namespace dos

@@ -1,56 +1,31 @@
 #include "dos/file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <string>
+
+#include "dos/host/directories.h"
 
 namespace dos {
 namespace {
 
-std::string parent_of(const std::string& host) {
-  size_t slash = host.rfind('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return host.substr(0, slash);
+using host::base_of_host;
+using host::parent_of_host;
+
+Error host_error(const host::Status& status, bool missing_directory = false) {
+  return error_from_errno(status.error(), missing_directory);
 }
 
-std::string base_of(const std::string& host) {
-  size_t slash = host.rfind('/');
-  return slash == std::string::npos ? host : host.substr(slash + 1);
-}
-
-// The read-only attribute is the owner's write bit. It is checked here, not
-// left to the host, so that DOS rules hold for every user, root included.
-bool owner_can_write(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
-}
-
-uint8_t attributes_of(const std::string& name, const struct stat& st) {
+uint8_t attributes_of(std::string_view name, const host::FileInfo& info) {
   uint8_t out = 0;
-  if (S_ISDIR(st.st_mode)) {
+  if (info.is_directory()) {
     out |= attr::directory;
   } else {
     out |= attr::archive;
   }
-  if ((st.st_mode & S_IWUSR) == 0) out |= attr::read_only;
+  if (!info.owner_can_write()) out |= attr::read_only;
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") out |= attr::hidden;
   return out;
-}
-
-bool is_name_char(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
-  return kInvalid.find(static_cast<char>(c)) == std::string_view::npos;
 }
 
 // Splits a pattern into its directory part (with the drive) and name part.
@@ -66,33 +41,34 @@ Result<T> fail(Error e) {
   return Result<T>::failure(e);
 }
 
-// Characters that DOS never puts in a name, beside the separators.
-bool refused_in_new_names(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return true;
-  static constexpr std::string_view kRefused = "*?\"+,;=[]<>|:";
-  return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// A device handle: the null device, or standard output for writing CON.
-Result<File> open_device(Device device, Access access, Faults& faults) {
-  const int fd = device == Device::con && access != Access::read
-                     ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                     : ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (fd < 0) return fail<File>(error_from_errno(errno));
-  return File(fd, &faults, device);
+template <typename T, typename U>
+Result<T> fail(const host::Outcome<U>& outcome, bool missing_directory = false) {
+  return Result<T>::failure(error_from_errno(outcome.error(), missing_directory));
 }
 
 }  // namespace
 
 Error new_name_error(std::string_view path) {
-  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);  // MD NEW\ makes NEW
-  const size_t cut = path.find_last_of("\\/");
-  std::string_view name = cut != std::string_view::npos ? path.substr(cut + 1) : path;
-  if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  if (name.empty()) return Error::path_not_found;
-  for (char c : name)
-    if (refused_in_new_names(static_cast<unsigned char>(c))) return Error::path_not_found;
-  return Error::none;
+  return is_new_name_refused(path) ? Error::path_not_found : Error::none;
+}
+
+bool FileSystem::owner_can_write(const std::string& host_path) {
+  host::Outcome<host::FileInfo> info = host_.info(host_path);
+  return info.ok() && info->owner_can_write();
+}
+
+// A device handle: the null device, or standard output for writing CON.
+Result<File> FileSystem::open_device(Device device, Access access) {
+  host::Outcome<int> fd = device == Device::con && access != Access::read
+                              ? host_.duplicate(host::kStandardOutput)
+                              : host_.open("/dev/null", host::OpenFlags{.access = host::Access::read_write});
+  if (!fd.ok()) return fail<File>(fd);
+  return File(*fd, host_, device);
+}
+
+Error FileSystem::link_descriptor(int fd, const std::string& host_path) {
+  host::Status linked = host_.link_unnamed(fd, host_path);
+  return linked.ok() ? Error::none : host_error(linked);
 }
 
 bool FileSystem::on_read_only_drive(std::string_view path) const {
@@ -100,104 +76,61 @@ bool FileSystem::on_read_only_drive(std::string_view path) const {
   return abs.ok() && drives_.is_read_only(abs->drive);
 }
 
-bool is_valid_83_name(std::string_view name) {
-  if (name == "." || name == "..") return true;
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  for (char c : base)
-    if (!is_name_char(static_cast<unsigned char>(c))) return false;
-  for (char c : ext)
-    if (!is_name_char(static_cast<unsigned char>(c))) return false;
-  return true;
-}
 
-std::string name_template(std::string_view name) {
-  std::string out(11, ' ');
-  name_template(name, out.data());
-  return out;
-}
 
-void name_template(std::string_view name, char* out) {
-  std::fill(out, out + 11, ' ');
-  if (name == "." || name == "..") {
-    std::copy(name.begin(), name.end(), out);
-    return;
-  }
-  size_t dot = name.find('.');
-  auto fill = [out](std::string_view field, size_t at, size_t width) {
-    for (size_t i = 0; i < field.size() && i < width; ++i) {
-      if (field[i] == '*') {
-        for (size_t j = i; j < width; ++j) out[at + j] = '?';
-        return;
-      }
-      out[at + i] = dos_upper(field[i]);
-    }
-  };
-  fill(name.substr(0, dot), 0, 8);
-  if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
-}
 
-bool template_matches(std::string_view pattern_template, std::string_view name_tmpl) {
-  for (size_t i = 0; i < 11; ++i) {
-    if (pattern_template[i] != '?' && pattern_template[i] != name_tmpl[i]) return false;
-  }
-  return true;
-}
 
 Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<File>(host.error());
   // A device is there in every directory that exists; no host file of its
   // name is ever made or opened.
-  if (Device device = device_named(path); device != Device::none) return open_device(device, mode.access, faults_);
+  if (Device device = device_named(path); device != Device::none) return open_device(device, mode.access);
   const bool writes = mode.access != Access::read;
   if (writes && on_read_only_drive(path)) return fail<File>(Error::access_denied);
   if (host->exists && mode.create && mode.exclusive) return fail<File>(Error::file_exists);
   if (!host->exists) {
     if (!mode.create) return fail<File>(Error::file_not_found);
     if (Error e = new_name_error(path); e != Error::none) return fail<File>(e);
-    if (!owner_can_write(parent_of(host->path))) return fail<File>(Error::access_denied);
+    if (!owner_can_write(parent_of_host(host->path))) return fail<File>(Error::access_denied);
   } else if (writes && !owner_can_write(host->path)) {
     return fail<File>(Error::access_denied);
   }
 
-  int flags = O_CLOEXEC;
-  flags |= mode.access == Access::read ? O_RDONLY : mode.access == Access::write ? O_WRONLY : O_RDWR;
-  if (mode.create) flags |= O_CREAT;
-  if (mode.create && mode.exclusive) flags |= O_EXCL;
-  if (mode.append) flags |= O_APPEND;
+  host::OpenFlags flags;
+  flags.access = mode.access == Access::read    ? host::Access::read
+                 : mode.access == Access::write ? host::Access::write
+                                                : host::Access::read_write;
+  flags.create = mode.create;
+  flags.exclusive = mode.create && mode.exclusive;
+  flags.append = mode.append;
   // A FIFO's open would wait for its other end for ever.
-  if (mode.regular_only) flags |= O_NONBLOCK;
-  int fd = ::open(host->path.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (mode.regular_only && errno == ENXIO) return fail<File>(Error::access_denied);  // FIFO, no reader
-    return fail<File>(error_from_errno(errno));
+  flags.nonblocking = mode.regular_only;
+  host::Outcome<int> fd = host_.open(host->path, flags);
+  if (!fd.ok()) {
+    if (mode.regular_only && fd.error() == ENXIO) return fail<File>(Error::access_denied);  // FIFO, no reader
+    return fail<File>(fd);
   }
-  File file(fd, &faults_);
+  File file(*fd, host_);
 
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return fail<File>(Error::access_denied);
+  host::Outcome<host::FileInfo> info = host_.info(*fd);
+  if (!info.ok() || info->is_directory()) return fail<File>(Error::access_denied);
   if (mode.regular_only) {
-    if (!S_ISREG(st.st_mode)) return fail<File>(Error::access_denied);
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fail<File>(error_from_errno(errno));
+    if (!info->is_regular()) return fail<File>(Error::access_denied);
+    if (host::Status blocking = host_.set_blocking(*fd, true); !blocking.ok()) return fail<File>(host_error(blocking));
   }
 
-  struct flock lock {};
-  lock.l_whence = SEEK_SET;
   if (mode.share == Share::deny_write) {
-    lock.l_type = writes ? F_WRLCK : F_RDLCK;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) return fail<File>(Error::access_denied);
+    if (!host_.lock(*fd, writes).ok()) return fail<File>(Error::access_denied);
   } else if (writes) {
-    lock.l_type = F_WRLCK;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
-      return fail<File>(Error::access_denied);
+    host::Outcome<bool> held = host_.locked_by_other(*fd, true);
+    if (held.ok() && *held) return fail<File>(Error::access_denied);
   }
   // Truncated only once the sharing check has passed, so a refused open
   // never destroys another holder's file.
-  if (mode.truncate && writes && ::ftruncate(fd, 0) != 0) return fail<File>(error_from_errno(errno));
+  if (mode.truncate && writes) {
+    if (host::Status cut = host_.truncate(*fd, 0); !cut.ok()) return fail<File>(host_error(cut));
+  }
   return file;
 }
 
@@ -210,12 +143,12 @@ Error FileSystem::remove(std::string_view path) {
   if (!host.ok()) return host.error();
   if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::file_not_found;
-  struct stat st {};
-  if (::lstat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
-  if (S_ISDIR(st.st_mode)) return Error::access_denied;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
-  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
-  if (::unlink(host->path.c_str()) != 0) return error_from_errno(errno);
+  host::Outcome<host::FileInfo> info = host_.link_info(host->path);
+  if (!info.ok()) return host_error(info.status());
+  if (info->is_directory()) return Error::access_denied;
+  if (info->type != host::FileType::symlink && !info->owner_can_write()) return Error::access_denied;
+  if (!owner_can_write(parent_of_host(host->path))) return Error::access_denied;
+  if (host::Status gone = host_.unlink(host->path); !gone.ok()) return host_error(gone);
   return Error::none;
 }
 
@@ -229,15 +162,15 @@ Error FileSystem::rename(std::string_view from, std::string_view to) {
   if (device_named(to) != Device::none || dst->exists) return Error::access_denied;
   if (Error e = new_name_error(to); e != Error::none) return e;
   if (on_read_only_drive(from) || on_read_only_drive(to)) return Error::access_denied;
-  if (!owner_can_write(parent_of(src->path)) || !owner_can_write(parent_of(dst->path)))
+  if (!owner_can_write(parent_of_host(src->path)) || !owner_can_write(parent_of_host(dst->path)))
     return Error::access_denied;
-  if (::renameat2(AT_FDCWD, src->path.c_str(), AT_FDCWD, dst->path.c_str(), RENAME_NOREPLACE) == 0)
-    return Error::none;
-  if (errno != EINVAL) return error_from_errno(errno);
+  host::Status renamed = host_.rename_no_replace(src->path, dst->path);
+  if (renamed.ok()) return Error::none;
+  if (renamed.error() != EINVAL) return host_error(renamed);
   // A host file system without no-replace renames: link and unlink keep the
   // same guarantee for files.
-  if (::link(src->path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
-  ::unlink(src->path.c_str());
+  if (host::Status linked = host_.link(src->path, dst->path); !linked.ok()) return host_error(linked);
+  (void)host_.unlink(src->path);
   return Error::none;
 }
 
@@ -248,12 +181,12 @@ Error FileSystem::replace_refused(std::string_view to, const HostPath& dst) {
   }
   if (on_read_only_drive(to)) return Error::access_denied;
   if (dst.exists) {
-    struct stat st {};
-    if (::stat(dst.path.c_str(), &st) != 0) return error_from_errno(errno);
+    host::Outcome<host::FileInfo> info = host_.info(dst.path);
+    if (!info.ok()) return host_error(info.status());
     // A device, FIFO or socket renamed over would become a plain file.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
+    if (!info->is_regular() || !info->owner_can_write()) return Error::access_denied;
   }
-  if (!owner_can_write(parent_of(dst.path))) return Error::access_denied;
+  if (!owner_can_write(parent_of_host(dst.path))) return Error::access_denied;
   return Error::none;
 }
 
@@ -267,33 +200,15 @@ Error FileSystem::replace(std::string_view from, std::string_view to) {
   if (!dst.ok()) return dst.error();
   if (Error refused = replace_refused(to, *dst); refused != Error::none) return refused;
   {
-    int fd = ::open(src->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return error_from_errno(errno);
-    int rc = ::fsync(fd);
-    int saved = errno;
-    ::close(fd);
-    if (rc != 0) return error_from_errno(saved);
+    host::Outcome<int> fd = host_.open(src->path, host::OpenFlags{});
+    if (!fd.ok()) return host_error(fd.status());
+    File flushed(*fd, host_);
+    if (Error synced = flushed.sync(); synced != Error::none) return synced;
   }
-  if (::rename(src->path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
+  if (host::Status renamed = host_.rename(src->path, dst->path); !renamed.ok()) return host_error(renamed);
   // The new name itself must survive a power loss too.
-  int dir = ::open(parent_of(dst->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  (void)host_.sync_directory(parent_of_host(dst->path));
   return Error::none;
-}
-
-// Gives an open unnamed file the name `host`: through /proc, which needs no
-// privilege, or AT_EMPTY_PATH where /proc is missing (it needs
-// CAP_DAC_READ_SEARCH). False with errno.
-static bool link_descriptor(int fd, const std::string& host) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  const int first = errno;
-  if (::linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (first == EEXIST) errno = EEXIST;
-  return false;
 }
 
 Result<TempFile> FileSystem::create_temporary(std::string_view name) {
@@ -301,17 +216,17 @@ Result<TempFile> FileSystem::create_temporary(std::string_view name) {
   if (!host.ok()) return fail<TempFile>(host.error());
   if (device_named(name) != Device::none || on_read_only_drive(name)) return fail<TempFile>(Error::access_denied);
   if (Error e = new_name_error(name); e != Error::none && !host->exists) return fail<TempFile>(e);
-  const std::string dir = parent_of(host->path);
+  const std::string dir = parent_of_host(host->path);
   if (!owner_can_write(dir)) return fail<TempFile>(Error::access_denied);
   TempFile temp;
   temp.host_path = host->path;
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    temp.file = File(fd, &faults_);
+  host::Outcome<int> fd = host_.open_unnamed(dir);
+  if (fd.ok()) {
+    temp.file = File(*fd, host_);
     return temp;
   }
   // Kernels and file systems without unnamed files answer one of these.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail<TempFile>(error_from_errno(errno, true));
+  if (fd.error() != EOPNOTSUPP && fd.error() != EISDIR && fd.error() != EINVAL) return fail<TempFile>(fd, true);
   Result<File> file = open(name, OpenMode{.access = Access::read_write, .create = true, .truncate = true, .regular_only = true});
   if (!file.ok()) return fail<TempFile>(file.error());
   temp.file = std::move(*file);
@@ -322,14 +237,11 @@ Result<TempFile> FileSystem::create_temporary(std::string_view name) {
 Error FileSystem::link_temporary(TempFile& temp) {
   if (temp.named) return Error::none;
   if (Error synced = temp.file.sync(); synced != Error::none) return synced;
-  struct stat st {};
-  if (::lstat(temp.host_path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::access_denied;
-    if (::unlink(temp.host_path.c_str()) != 0) return error_from_errno(errno);
+  if (host::Outcome<host::FileInfo> info = host_.link_info(temp.host_path); info.ok()) {
+    if (!info->is_regular() || !info->owner_can_write()) return Error::access_denied;
+    if (host::Status gone = host_.unlink(temp.host_path); !gone.ok()) return host_error(gone);
   }
-  // Through /proc, which needs no privilege; AT_EMPTY_PATH where /proc is
-  // missing (it needs CAP_DAC_READ_SEARCH).
-  if (!link_descriptor(temp.file.fd(), temp.host_path)) return error_from_errno(errno);
+  if (Error linked = link_descriptor(temp.file.fd(), temp.host_path); linked != Error::none) return linked;
   temp.named = true;
   return Error::none;
 }
@@ -342,22 +254,19 @@ Error FileSystem::put_temporary(TempFile& temp, std::string_view to) {
   bool placed = false;
   if (!temp.named && !dst->exists) {
     // Nothing to replace: the file gets its final name at once.
-    placed = link_descriptor(temp.file.fd(), dst->path);
-    if (!placed && errno != EEXIST) return error_from_errno(errno);
+    host::Status linked = host_.link_unnamed(temp.file.fd(), dst->path);
+    placed = linked.ok();
+    if (!placed && linked.error() != EEXIST) return host_error(linked);
   }
   if (!placed) {
     // Named only for the moment of the rename.
     if (Error linked = link_temporary(temp); linked != Error::none) return linked;
-    if (::rename(temp.host_path.c_str(), dst->path.c_str()) != 0) return error_from_errno(errno);
+    if (host::Status renamed = host_.rename(temp.host_path, dst->path); !renamed.ok()) return host_error(renamed);
   }
   temp.named = true;
   temp.host_path = dst->path;
   temp.file.close();  // flushed above: nothing is left for the close to report
-  int dir = ::open(parent_of(dst->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  (void)host_.sync_directory(parent_of_host(dst->path));
   return Error::none;
 }
 
@@ -368,62 +277,59 @@ Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> by
   if (Error e = new_name_error(path); e != Error::none && !host->exists) return e;
   std::string target = host->path;
   if (host->exists) {
-    char resolved[PATH_MAX];
-    if (!::realpath(host->path.c_str(), resolved)) return error_from_errno(errno);
-    target = resolved;
+    host::Outcome<std::string> resolved = host_.real_path(host->path);
+    if (!resolved.ok()) return host_error(resolved.status());
+    target = *resolved;
   }
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return Error::access_denied;
-  const std::string dir = parent_of(target);
+  host::Outcome<host::FileInfo> old = host_.info(target);
+  const bool existed = old.ok();
+  if (existed && (!old->is_regular() || !old->owner_can_write())) return Error::access_denied;
+  const std::string dir = parent_of_host(target);
   if (!owner_can_write(dir)) return Error::access_denied;
 
   // The temporary: unnamed where the host can, else a name beside the file.
   const std::string named_temp = target + ".$$$";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  host::Outcome<int> fd = host_.open_unnamed(dir);
   bool named = false;
-  if (fd < 0) {
-    fd = ::open(named_temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (!fd.ok()) {
+    fd = host_.open(named_temp, host::OpenFlags{.access = host::Access::write, .create = true, .truncate = true,
+                                                .nonblocking = true, .no_follow = true});
     named = true;
   }
-  if (fd < 0) return error_from_errno(errno);
-  TempFile temp{File(fd, &faults_), named_temp, named};
+  if (!fd.ok()) return host_error(fd.status());
+  TempFile temp{File(*fd, host_), named_temp, named};
   auto give_up = [&](Error e) {
     temp.file.close();
-    if (named) ::unlink(named_temp.c_str());
+    if (named) (void)host_.unlink(named_temp);
     return e;
   };
   Result<size_t> written = temp.file.write(bytes);
   if (!written.ok()) return give_up(written.error());
   if (*written != bytes.size()) return give_up(Error::no_space);
-  if (existed) ::fchmod(fd, old.st_mode & 07777);
+  if (existed) (void)host_.set_mode(*fd, old->mode);
   if (Error synced = temp.file.sync(); synced != Error::none) return give_up(synced);
 
-  if (existed && old.st_nlink > 1) {
+  if (existed && old->links > 1) {
     // Every name of the file must see the new data: one write in place.
     temp.file.close();
-    if (named) ::unlink(named_temp.c_str());
-    File file(::open(target.c_str(), O_WRONLY | O_CLOEXEC), &faults_);
-    if (!file.is_open()) return error_from_errno(errno);
+    if (named) (void)host_.unlink(named_temp);
+    host::Outcome<int> in_place = host_.open(target, host::OpenFlags{.access = host::Access::write});
+    if (!in_place.ok()) return host_error(in_place.status());
+    File file(*in_place, host_);
     Result<size_t> put = file.write(bytes);
     if (!put.ok()) return put.error();
     if (*put != bytes.size()) return Error::no_space;
-    if (::ftruncate(file.fd(), static_cast<off_t>(bytes.size())) != 0) return error_from_errno(errno);
+    if (Error cut = file.truncate(static_cast<int64_t>(bytes.size())); cut != Error::none) return cut;
     if (Error synced = file.sync(); synced != Error::none) return synced;
     return file.close();
   }
   if (Error linked = link_temporary(temp); linked != Error::none) return give_up(linked);
   if (Error closed = temp.file.close(); closed != Error::none) return give_up(closed);
-  if (::rename(named_temp.c_str(), target.c_str()) != 0) {
-    const Error e = error_from_errno(errno);
-    ::unlink(named_temp.c_str());
-    return e;
+  if (host::Status renamed = host_.rename(named_temp, target); !renamed.ok()) {
+    (void)host_.unlink(named_temp);
+    return host_error(renamed);
   }
-  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
+  (void)host_.sync_directory(dir);
   return Error::none;
 }
 
@@ -431,10 +337,10 @@ Result<FileKind> FileSystem::kind(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return fail<FileKind>(host.error());
   if (!host->exists) return fail<FileKind>(Error::file_not_found);
-  struct stat st {};
-  if (::stat(host->path.c_str(), &st) != 0) return fail<FileKind>(error_from_errno(errno));
-  if (S_ISREG(st.st_mode)) return FileKind::regular;
-  return S_ISDIR(st.st_mode) ? FileKind::directory : FileKind::other;
+  host::Outcome<host::FileInfo> info = host_.info(host->path);
+  if (!info.ok()) return fail<FileKind>(info);
+  if (info->is_regular()) return FileKind::regular;
+  return info->is_directory() ? FileKind::directory : FileKind::other;
 }
 
 bool FileSystem::same_file(std::string_view a, std::string_view b) {
@@ -442,10 +348,9 @@ bool FileSystem::same_file(std::string_view a, std::string_view b) {
   Result<HostPath> second = drives_.resolve(b);
   if (!first.ok() || !second.ok() || !first->exists || !second->exists) return false;
   if (device_named(a) != Device::none || device_named(b) != Device::none) return false;
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(first->path.c_str(), &sa) != 0 || ::stat(second->path.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  host::Outcome<host::FileInfo> ia = host_.info(first->path);
+  host::Outcome<host::FileInfo> ib = host_.info(second->path);
+  return ia.ok() && ib.ok() && ia->same_file(*ib);
 }
 
 Result<uint8_t> FileSystem::attributes(std::string_view path) {
@@ -453,9 +358,9 @@ Result<uint8_t> FileSystem::attributes(std::string_view path) {
   if (!host.ok()) return fail<uint8_t>(host.error());
   if (device_named(path) != Device::none) return uint8_t{0};  // there, and no directory
   if (!host->exists) return fail<uint8_t>(Error::file_not_found);
-  struct stat st {};
-  if (::stat(host->path.c_str(), &st) != 0) return fail<uint8_t>(error_from_errno(errno));
-  return attributes_of(base_of(host->path), st);
+  host::Outcome<host::FileInfo> info = host_.info(host->path);
+  if (!info.ok()) return fail<uint8_t>(info);
+  return attributes_of(base_of_host(host->path), *info);
 }
 
 Error FileSystem::set_attributes(std::string_view path, uint8_t attributes) {
@@ -463,15 +368,15 @@ Error FileSystem::set_attributes(std::string_view path, uint8_t attributes) {
   if (!host.ok()) return host.error();
   if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::file_not_found;
-  struct stat st {};
-  if (::stat(host->path.c_str(), &st) != 0) return error_from_errno(errno);
-  mode_t mode = st.st_mode & 07777;
+  host::Outcome<host::FileInfo> info = host_.info(host->path);
+  if (!info.ok()) return host_error(info.status());
+  uint32_t mode = info->mode;
   if (attributes & attr::read_only) {
-    mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    mode &= ~uint32_t{0222};
   } else {
-    mode |= S_IWUSR;
+    mode |= 0200;
   }
-  if (::chmod(host->path.c_str(), mode) != 0) return error_from_errno(errno);
+  if (host::Status set = host_.set_mode(host->path, mode); !set.ok()) return host_error(set);
   return Error::none;
 }
 
@@ -480,8 +385,8 @@ Error FileSystem::make_directory(std::string_view path) {
   if (!host.ok()) return host.error();
   if (host->exists || device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (Error e = new_name_error(path); e != Error::none) return e;
-  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
-  if (::mkdir(host->path.c_str(), 0777) != 0) return error_from_errno(errno, true);
+  if (!owner_can_write(parent_of_host(host->path))) return Error::access_denied;
+  if (host::Status made = host_.make_directory(host->path, 0777); !made.ok()) return host_error(made, true);
   return Error::none;
 }
 
@@ -490,74 +395,9 @@ Error FileSystem::remove_directory(std::string_view path) {
   if (!host.ok()) return host.error();
   if (on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::path_not_found;
-  if (!owner_can_write(parent_of(host->path))) return Error::access_denied;
-  if (::rmdir(host->path.c_str()) != 0) return error_from_errno(errno, true);
+  if (!owner_can_write(parent_of_host(host->path))) return Error::access_denied;
+  if (host::Status gone = host_.remove_directory(host->path); !gone.ok()) return host_error(gone, true);
   return Error::none;
-}
-
-DirListing* FileSystem::listing_of(const std::string& host_dir) {
-  struct stat st {};
-  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return nullptr;
-  }
-  auto it = listings_.find(host_dir);
-  if (it != listings_.end() && it->second.stable && it->second.same_state(st)) return &it->second;
-
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(host_dir.c_str()), ::closedir);
-  if (!d) return nullptr;
-  DirListing listing;
-  while (const dirent* e = ::readdir(d.get())) {
-    std::string_view name(e->d_name);
-    // A host file with a device's name is never reached: the device answers.
-    if (!is_valid_83_name(name) || device_named(name) != Device::none) continue;
-    listing.entries.push_back({std::string(name), e->d_type == DT_DIR});
-  }
-  listing.record_state(st);
-  if (listings_.size() >= 16) listings_.clear();
-  return &(listings_[host_dir] = std::move(listing));
-}
-
-void DirListing::record_state(const struct stat& st) {
-  device = st.st_dev;
-  inode = st.st_ino;
-  modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
-  // The host stamps directories from a coarse clock, so a name added in the
-  // same tick as this read could leave the stamps as they are. A listing is
-  // only reused when its directory had been quiet for a while before it was
-  // read; any later change then moves the stamps.
-  timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  auto quiet = [&now](const HostStamp& t) { return t.seconds + kQuietSeconds < now.tv_sec; };
-  stable = quiet(modified) && quiet(changed);
-}
-
-const std::vector<size_t>& DirListing::matching(std::string_view pattern_template, bool directories,
-                                                bool at_root) {
-  for (const Matches& m : matches) {
-    if (m.pattern_template == pattern_template && m.directories == directories && m.at_root == at_root)
-      return m.entries;
-  }
-  if (matches.size() >= kPatternsKept) matches.clear();
-  Matches& found = matches.emplace_back(Matches{std::string(pattern_template), directories, at_root, {}});
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    const bool dot_entry = e.name == "." || e.name == "..";
-    if (dot_entry && (!directories || at_root)) continue;
-    if (e.directory && !directories) continue;
-    char tmpl[11];
-    name_template(e.name, tmpl);
-    if (template_matches(pattern_template, std::string_view(tmpl, 11))) found.entries.push_back(i);
-  }
-  return found.entries;
-}
-
-bool DirListing::same_state(const struct stat& st) const {
-  return device == st.st_dev && inode == st.st_ino && modified.seconds == st.st_mtim.tv_sec &&
-         modified.nanoseconds == st.st_mtim.tv_nsec && changed.seconds == st.st_ctim.tv_sec &&
-         changed.nanoseconds == st.st_ctim.tv_nsec;
 }
 
 Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attributes) {
@@ -568,8 +408,8 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   if (!host.ok()) return fail<DirSearch>(host.error());
   if (!host->exists) return fail<DirSearch>(Error::path_not_found);
 
-  DirListing* listing = listing_of(host->path);
-  if (!listing) return fail<DirSearch>(error_from_errno(errno, true));
+  host::Outcome<host::Listing*> listing = drives_.directories().listing(host->path);
+  if (!listing.ok()) return fail<DirSearch>(listing, true);
 
   char wanted[11];
   name_template(name_part, wanted);
@@ -579,25 +419,24 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
     FindRecord record;
   };
   std::vector<Found> found;
-  for (size_t i : listing->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
-    const std::string& name = listing->entries[i].name;
+  for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
+    const host::Listing::Entry& entry = (*listing)->entries[i];
     // Matches are looked at afresh: sizes and times are never taken from
     // the listing.
-    struct stat st {};
-    std::string full = host->path + "/" + name;
-    if (::stat(full.c_str(), &st) != 0) continue;  // vanished since the read
-    uint8_t bits = attributes_of(name, st);
+    host::Outcome<host::FileInfo> info = host_.info(host::join_host(host->path, entry.host_name));
+    if (!info.ok()) continue;  // vanished since the read
+    uint8_t bits = attributes_of(entry.host_name, *info);
     if ((bits & attr::directory) && !want_dirs) continue;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+    if (!info->is_directory() && !info->is_regular()) continue;
 
     FindRecord r;
     r.attributes = bits;
-    DosStamp stamp = dos_stamp_of(st.st_mtim.tv_sec);
+    DosStamp stamp = dos_stamp_of(host_, info->modified.seconds);
     r.date = stamp.date;
     r.time = stamp.time;
-    r.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-    r.name = dos_upper(name);
-    found.push_back({name, std::move(r)});
+    r.size = static_cast<uint32_t>(std::min<int64_t>(info->size, 0xFFFFFFFF));
+    r.name = entry.dos_name;
+    found.push_back({entry.host_name, std::move(r)});
   }
   // Name order; of names that differ only in case, the one a lookup of the
   // listed name reaches (the first in host name order) is kept.

@@ -2,19 +2,17 @@
 // delete, rename, replace, attributes, directories and directory search.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dos/devices.h"
 #include "dos/drives.h"
 #include "dos/error.h"
 #include "dos/file.h"
+#include "dos/names.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -89,47 +87,13 @@ class DirSearch {
   size_t next_ = 1;
 };
 
-// The valid 8.3 names of a host directory, kept while the directory's
-// stamps show that nothing was added, removed or renamed in it, so that
-// polling a large directory does not read it again each time. The entries
-// each search pattern matched are kept with it, so that an idle poll costs
-// little more than the stat that shows the directory unchanged. Matching
-// entries are always looked at afresh.
-struct DirListing {
-  static constexpr int kQuietSeconds = 2;
-  static constexpr size_t kPatternsKept = 8;
-  struct Entry {
-    std::string name;
-    bool directory = false;
-  };
-  struct Matches {
-    std::string pattern_template;  // 11 characters
-    bool directories = false;      // directory entries and "." and ".." wanted
-    bool at_root = false;          // the root of a drive lists no "." and ".."
-    std::vector<size_t> entries;   // positions in `entries`
-  };
-  std::vector<Entry> entries;
-  std::vector<Matches> matches;
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  HostStamp modified;
-  HostStamp changed;
-  bool stable = false;
-
-  void record_state(const struct stat& st);
-  bool same_state(const struct stat& st) const;
-  // The entries whose names match the pattern template, found once per
-  // listing.
-  const std::vector<size_t>& matching(std::string_view pattern_template, bool directories, bool at_root);
-};
-
 // Every service takes the DOS rules on names first: a name whose base is a
 // device name (NUL, CON, PRN, AUX, LPT1-3, COM1-4) reaches the device in any
 // directory that exists and with any extension; the built-in drive is never
 // written; a new name (create, rename, directory) must be one DOS can hold.
 class FileSystem {
  public:
-  FileSystem(Drives& drives, Faults& faults) : drives_(drives), faults_(faults) {}
+  explicit FileSystem(Drives& drives) : drives_(drives), host_(drives.host()) {}
 
   // A device opens as a device handle (see File), whatever the mode.
   Result<File> open(std::string_view path, OpenMode mode);
@@ -189,17 +153,22 @@ class FileSystem {
   Result<DirSearch> find_first(std::string_view pattern, uint8_t attributes);
 
   Drives& drives() { return drives_; }
-  Faults& faults() { return faults_; }
+  host::Host& host() { return host_; }
 
  private:
   // Why `to` (resolved as `dst`) cannot be replaced, or none.
   Error replace_refused(std::string_view to, const HostPath& dst);
-  DirListing* listing_of(const std::string& host_dir);
   bool on_read_only_drive(std::string_view path) const;
+  // The read-only attribute is the owner's write bit. It is checked here,
+  // not left to the host, so that DOS rules hold for every user, root
+  // included.
+  bool owner_can_write(const std::string& host_path);
+  Result<File> open_device(Device device, Access access);
+  // Gives the open unnamed file `fd` the name `host_path`.
+  Error link_descriptor(int fd, const std::string& host_path);
 
   Drives& drives_;
-  Faults& faults_;
-  std::unordered_map<std::string, DirListing> listings_;
+  host::Host& host_;
 };
 
 // Error::none when DOS can give a new file or directory the last component
@@ -207,12 +176,5 @@ class FileSystem {
 // a control character or one of " + , ; = [ ] < > | :. Long names are
 // the host's and stay allowed.
 Error new_name_error(std::string_view path);
-
-// True when `name` is a valid DOS 8.3 name (case aside).
-bool is_valid_83_name(std::string_view name);
-// The 11-character name-and-extension template of a pattern or name.
-std::string name_template(std::string_view name);
-void name_template(std::string_view name, char* out);  // 11 characters, no terminator
-bool template_matches(std::string_view pattern_template, std::string_view name_template);
 
 }  // namespace dos

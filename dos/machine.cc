@@ -1,18 +1,13 @@
 #include "dos/machine.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
+#include <span>
 #include <utility>
 
 #include "dos/bios/terminal_caps.h"
 #include "dos/dos_functions.h"
+#include "dos/host/signals.h"
 #include "dos/memory/memory_settings.h"
 #include "dos/process.h"
-
-extern char** environ;
 
 namespace dos {
 namespace {
@@ -21,7 +16,6 @@ namespace {
 // fail, retry and ignore allowed (AH), and the error (DI).
 constexpr uint8_t kCriticalAllowed = 0x38;
 constexpr uint16_t kDriveNotReady = 0x0002;
-constexpr uint8_t kDosFunctionsVector = 0x21;
 constexpr uint8_t kVideoVector = 0x10;
 constexpr uint8_t kFastConsoleVector = 0x29;
 constexpr uint8_t kTeletype = 0x0E;
@@ -29,10 +23,9 @@ constexpr int kDefaultRows = 25;
 
 // Z: of a program in `exe_dir`: zdrive beside it where it was built, or
 // lib/zymlan/zdrive under the prefix it was installed in (bin/ beside lib/).
-std::string builtin_dir_beside(const std::string& exe_dir) {
+std::string builtin_dir_beside(host::Host& host, const std::string& exe_dir) {
   std::string built = exe_dir + "/zdrive";
-  struct stat st {};
-  if (::stat(built.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return built;
+  if (host::Outcome<host::FileInfo> info = host.info(built); info.ok() && info->is_directory()) return built;
   size_t slash = exe_dir.rfind('/');
   std::string prefix = slash == std::string::npos ? std::string() : exe_dir.substr(0, slash);
   return prefix + "/lib/zymlan/zdrive";
@@ -41,11 +34,14 @@ std::string builtin_dir_beside(const std::string& exe_dir) {
 }  // namespace
 
 Machine::Machine(MachineOptions options)
-    : host_env_(std::move(options.host_env)),
+    : host_(options.host ? std::move(options.host) : host::posix_host()),
+      host_env_(std::move(options.host_env)),
       dos_version_(options.dos_version),
-      drives_(host_env_, options.host_cwd, std::move(options.builtin_dir)),
-      files_(drives_, faults_),
-      clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>()) {
+      directories_(*host_),
+      drives_(directories_, host_env_, options.host_cwd, std::move(options.builtin_dir)),
+      files_(drives_),
+      clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>(*host_)) {
+  if (options.ignore_broken_pipes) host::ignore_broken_pipes();
   // The running program sees the DOS environment table, as its children do.
   if (options.arena.environment.empty()) options.arena.environment = dos_environment(*this);
   if (options.arena.program_path.empty() && !options.program_host_path.empty()) {
@@ -66,11 +62,11 @@ Machine::Machine(MachineOptions options)
   ems_->install(arena_->interrupts);
   xms_ = std::make_unique<XmsManager>(arena_->memory, options.xms);
   xms_->install(arena_->interrupts);
-  arena_->interrupts.set_vector(kDosFunctionsVector, arena_->interrupts.install_handler(
+  arena_->interrupts.set_vector(dos_function::kVector, arena_->interrupts.install_handler(
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));
-  if (options.raw_terminal) terminal_ = std::make_unique<bios::Terminal>();
-  keyboard_ = std::make_unique<bios::Keyboard>(options.keyboard);
-  video_ = std::make_unique<bios::Video>(arena_->memory, std::move(options.video),
+  if (options.raw_terminal) terminal_ = std::make_unique<host::Terminal>();
+  keyboard_ = std::make_unique<bios::Keyboard>(*host_, options.keyboard);
+  video_ = std::make_unique<bios::Video>(*host_, arena_->memory, std::move(options.video),
                                          [clock = clock_.get()] { return clock->milliseconds(); });
   keyboard_->set_wait_hook([video = video_.get()] { video->present(); });
   arena_->interrupts.set_vector(kVideoVector, arena_->interrupts.install_handler(
@@ -86,9 +82,18 @@ Machine::Machine(MachineOptions options)
                                 }));
 }
 
+void Machine::write_output(std::string_view text) {
+  while (!text.empty()) {
+    const host::Outcome<size_t> n =
+        host_->write(host::kStandardOutput, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (!n.ok() || *n == 0) return;
+    text.remove_prefix(*n);
+  }
+}
+
 void Machine::delay(std::chrono::milliseconds time) {
   video_->present();
-  dos::delay(time);
+  host_->sleep_ms(time.count());
 }
 
 void Machine::add_program(const std::string& dos_path, ProgramBody body) {
@@ -101,29 +106,26 @@ const ProgramBody* Machine::program(std::string_view dos_path) const {
 }
 
 MachineOptions Machine::host_options() {
+  host::Host& host = *host::posix_host();
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
   out.raw_terminal = true;
   // The display fills the terminal's height; without colours it is the
   // monochrome one.
   out.video.rows = kDefaultRows;
-  if (isatty(STDOUT_FILENO) == 1) {
-    out.video.terminal_fd = STDOUT_FILENO;
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) out.video.rows = ws.ws_row;
+  if (host.is_terminal(host::kStandardOutput)) {
+    out.video.terminal_fd = host::kStandardOutput;
+    if (std::optional<host::TerminalSize> size = host.terminal_size(host::kStandardOutput)) out.video.rows = size->rows;
     std::optional<bios::TerminalCaps> caps = bios::TerminalCaps::load({});
     out.video.mode = caps && caps->has_colour() ? bios::kColorTextMode : bios::kMonoTextMode;
   }
-  for (char** e = environ; e && *e; ++e) out.host_env.emplace_back(*e);
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd)) out.host_cwd = cwd;
-  char exe[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
+  out.host_env = host.environment();
+  out.host_cwd = host.working_directory();
+  std::string dir = host.executable_path();
+  if (!dir.empty()) {
     out.program_host_path = dir;
     dir.resize(dir.rfind('/'));
-    out.builtin_dir = builtin_dir_beside(dir);
+    out.builtin_dir = builtin_dir_beside(host, dir);
   }
   return out;
 }

@@ -12,7 +12,7 @@
 
 #include "dos/memory/arena.h"
 #include "dos/bios/keyboard.h"
-#include "dos/bios/terminal.h"
+#include "dos/host/terminal.h"
 #include "dos/bios/video.h"
 #include "dos/child_console.h"
 #include "dos/clock.h"
@@ -20,6 +20,8 @@
 #include "dos/memory/ems_manager.h"
 #include "dos/file.h"
 #include "dos/file_system.h"
+#include "dos/host/directories.h"
+#include "dos/host/host.h"
 #include "dos/memory/host_routines.h"
 #include "dos/open_files.h"
 #include "dos/process.h"
@@ -51,6 +53,8 @@ struct ProgramExit {
 };
 
 struct MachineOptions {
+  // The operating system the machine runs on; the real one when empty.
+  std::shared_ptr<host::Host> host;
   std::vector<std::string> host_env;  // "NAME=value" entries
   std::string host_cwd;
   std::string builtin_dir;  // host directory behind Z:
@@ -70,6 +74,9 @@ struct MachineOptions {
   XmsOptions xms;
   // Video mode, rows, a multitasker, and the terminal that shows the display.
   bios::VideoOptions video;
+  // Writes to a closed pipe or socket fail instead of ending the process:
+  // an unattended service must outlive the reader of its output.
+  bool ignore_broken_pipes = false;
 };
 
 class Machine {
@@ -82,10 +89,10 @@ class Machine {
   // and the built-in drive beside the executable.
   static MachineOptions host_options();
 
+  host::Host& host() const { return *host_; }
   Drives& drives() { return drives_; }
   const Drives& drives() const { return drives_; }
   FileSystem& files() { return files_; }
-  Faults& faults() { return faults_; }
   Clock& clock() { return *clock_; }
   Arena& arena() { return *arena_; }
   bios::Keyboard& keyboard() { return *keyboard_; }
@@ -113,6 +120,11 @@ class Machine {
     return arena_->interrupts.call(address, regs) || routines_.call(arena_->memory, address, regs);
   }
 
+  // The program's standard output, for the text it writes there itself.
+  bool output_is_terminal() const { return host_->is_terminal(host::kStandardOutput); }
+  // Writes all of `text`; what a closed or full output refuses is lost.
+  void write_output(std::string_view text);
+
   // Suspends the program; the display shows its frame first.
   void delay(std::chrono::milliseconds time);
 
@@ -124,10 +136,11 @@ class Machine {
   const std::optional<ChildConsole>& child_console() const { return child_console_; }
 
  private:
+  std::shared_ptr<host::Host> host_;
   std::vector<std::string> host_env_;
   DosVersion dos_version_;
+  host::Directories directories_;
   Drives drives_;
-  Faults faults_;
   FileSystem files_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<Arena> arena_;
@@ -136,7 +149,7 @@ class Machine {
   OpenFiles open_files_;
   HostRoutines routines_;
   std::map<std::string, ProgramBody> programs_;
-  std::unique_ptr<bios::Terminal> terminal_;
+  std::unique_ptr<host::Terminal> terminal_;
   std::unique_ptr<bios::Keyboard> keyboard_;
   // Last, so that its last frame goes out before the rest is taken down.
   std::unique_ptr<bios::Video> video_;

@@ -1,14 +1,5 @@
 #include "dos/process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -43,16 +34,7 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-bool is_directory(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string parent_of(std::string_view host) {
-  size_t slash = host.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return "/";
-  return std::string(host.substr(0, slash));
-}
+using host::parent_of_host;
 
 // Host PATH ("/usr/bin:/opt/x") as DOS PATH ("C:\usr\bin;C:\opt\x;Z:\"):
 // directories outside every mapping cannot be named in DOS and are left out.
@@ -85,7 +67,7 @@ std::string host_path_list(const Drives& drives, std::string_view dos_list) {
     std::string_view dir = trim_blanks(dos_list.substr(0, semi));
     if (!dir.empty()) {
       Result<HostPath> host = drives.resolve(dir);
-      if (host.ok() && host->exists && is_directory(host->path)) {
+      if (host.ok() && host->exists && host::is_directory(drives.host(), host->path)) {
         if (!out.empty()) out += ':';
         out += host->path;
       }
@@ -98,71 +80,12 @@ std::string host_path_list(const Drives& drives, std::string_view dos_list) {
 
 bool is_temp_name(std::string_view name) { return name == "TMP" || name == "TEMP"; }
 
-Error executable_file(const std::string& host) {
-  struct stat st {};
-  if (::stat(host.c_str(), &st) != 0) return error_from_errno(errno);
-  if (!S_ISREG(st.st_mode)) return Error::access_denied;
-  if (::access(host.c_str(), X_OK) != 0) return Error::access_denied;
+Error executable_file(host::Host& host, const std::string& path) {
+  host::Outcome<host::FileInfo> info = host.info(path);
+  if (!info.ok()) return error_from_errno(info.error());
+  if (!info->is_regular()) return Error::access_denied;
+  if (!host.can_execute(path)) return Error::access_denied;
   return Error::none;
-}
-
-// The termination of a waited-for host process, as DOS reports it.
-ReturnCode return_code_of(int status) {
-  ReturnCode out;
-  if (WIFEXITED(status)) {
-    out.exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
-  } else if (WIFSIGNALED(status)) {
-    out.termination = WTERMSIG(status) == SIGINT ? ReturnCode::Termination::ctrl_c
-                                                 : ReturnCode::Termination::critical_error;
-  }
-  return out;
-}
-
-// Owns the posix_spawn attribute objects for one start.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawnattr_init(&attr_);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    // A parent that ignores SIGINT must not pass that on to the child.
-    ::posix_spawnattr_setsigdefault(&attr_, &all);
-    ::posix_spawnattr_setsigmask(&attr_, &none);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // The child leads a process group of its own, so that a stop reaches
-  // every program it starts.
-  void own_group() {
-    ::posix_spawnattr_setpgroup(&attr_, 0);
-    short flags = 0;
-    ::posix_spawnattr_getflags(&attr_, &flags);
-    ::posix_spawnattr_setflags(&attr_, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
-  }
-
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  const posix_spawnattr_t* attr() const { return &attr_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-};
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace
@@ -242,28 +165,29 @@ Result<std::string> resolve_program(const Machine& machine, std::string_view pro
   using R = Result<std::string>;
   Result<HostPath> host = machine.drives().resolve(trim_blanks(program));
   if (!host.ok()) return R::failure(host.error());
+  host::Host& os = machine.host();
   if (host->exists) {
-    Error e = executable_file(host->path);
+    Error e = executable_file(os, host->path);
     return e == Error::none ? R(host->path) : R::failure(e);
   }
   // PROG.EXE and PROG.COM stand for the host program `prog`.
-  const std::string dir = parent_of(host->path);
+  const std::string dir = parent_of_host(host->path);
   const std::string name = host->path.substr(host->path.rfind('/') + 1);
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return R::failure(Error::file_not_found);
   const std::string ext = dos_upper(std::string_view(name).substr(dot));
   if (ext != ".EXE" && ext != ".COM") return R::failure(Error::file_not_found);
   if (is_dos_command_word(std::string_view(name).substr(0, dot))) return R::failure(Error::file_not_found);
-  std::optional<std::string> found = find_entry(dir, std::string_view(name).substr(0, dot));
+  std::optional<std::string> found = machine.drives().directories().find(dir, std::string_view(name).substr(0, dot));
   if (!found) return R::failure(Error::file_not_found);
-  std::string path = (dir == "/" ? "" : dir) + "/" + *found;
-  Error e = executable_file(path);
+  std::string path = host::join_host(dir, *found);
+  Error e = executable_file(os, path);
   return e == Error::none ? R(path) : R::failure(e);
 }
 
 bool is_builtin_program(const Machine& machine, std::string_view host_path) {
   std::optional<std::string> root = machine.drives().host_root(Drives::kBuiltinDrive);
-  return root && !root->empty() && parent_of(host_path) == *root;
+  return root && !root->empty() && parent_of_host(host_path) == *root;
 }
 
 Child::~Child() { wait(); }
@@ -271,6 +195,7 @@ Child::~Child() { wait(); }
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
       machine_(std::exchange(other.machine_, nullptr)),
+      stoppable_(other.stoppable_),
       console_(std::move(other.console_)) {}
 
 Child& Child::operator=(Child&& other) noexcept {
@@ -278,77 +203,92 @@ Child& Child::operator=(Child&& other) noexcept {
     wait();
     pid_ = std::exchange(other.pid_, -1);
     machine_ = std::exchange(other.machine_, nullptr);
+    stoppable_ = other.stoppable_;
     console_ = std::move(other.console_);
   }
   return *this;
 }
 
-void signal_child(int pid, int signal) { ::kill(::getpgid(pid) == pid ? -pid : pid, signal); }
+void signal_child(host::Host& host, int pid, host::Signal signal) {
+  if (host.leads_group(pid)) {
+    (void)host.signal_group(pid, signal);
+  } else {
+    (void)host.signal(pid, signal);
+  }
+}
 
 namespace {
 
+// The termination of a waited-for host process, as DOS reports it.
+ReturnCode return_code_of(const host::ChildState& state) {
+  ReturnCode out;
+  if (state.kind == host::ChildState::Kind::exited) {
+    out.exit_code = static_cast<uint8_t>(state.exit_code);
+  } else if (state.kind == host::ChildState::Kind::signalled) {
+    out.termination = state.by_interrupt ? ReturnCode::Termination::ctrl_c : ReturnCode::Termination::critical_error;
+  }
+  return out;
+}
+
 // Waits for the child (the leader of its own process group), ending the
-// group on a stop. The status, or -1 with errno.
-int wait_stoppable(bios::Keyboard& keyboard, pid_t pid) {
+// group on a stop.
+host::Outcome<host::ChildState> wait_stoppable(host::Host& host, bios::Keyboard& keyboard, int pid) {
   using SteadyClock = std::chrono::steady_clock;
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  host::Outcome<int> pidfd = host.watch_process(pid);
   std::optional<SteadyClock::time_point> stopped_at;
   bool stop_seen = false;  // the stop descriptor woke us without a stop
-  int status = 0;
+  host::Outcome<host::ChildState> state = host::ChildState{};
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) {
-      if (pidfd >= 0) ::close(pidfd);
-      return -1;
+    state = host.wait(pid, false);
+    if (!state.ok()) {
+      if (pidfd.ok()) (void)host.close(*pidfd);
+      return state;
     }
+    if (state->kind != host::ChildState::Kind::running) break;
     if (keyboard.break_pending()) {
       if (!stopped_at) {
-        ::kill(-pid, SIGTERM);
+        (void)host.signal_group(pid, host::Signal::terminate);
         stopped_at = SteadyClock::now();
       } else if (SteadyClock::now() - *stopped_at >= kStopGrace) {
-        ::kill(-pid, SIGKILL);
+        (void)host.signal_group(pid, host::Signal::kill);
       }
     }
-    std::array<pollfd, 2> fds{};
-    nfds_t used = 0;
-    if (pidfd >= 0) fds[used++] = {pidfd, POLLIN, 0};
+    std::array<host::PollItem, 2> items{};
+    size_t used = 0;
+    if (pidfd.ok()) items[used++].fd = *pidfd;
     const bool watch_stop = !stopped_at && !stop_seen;
-    if (watch_stop) fds[used++] = {keyboard.stop_fd(), POLLIN, 0};
-    const int timeout_ms = (pidfd < 0 || !watch_stop) ? 50 : -1;
-    ::poll(fds.data(), used, timeout_ms);
-    if (watch_stop && (fds[used - 1].revents & POLLIN) != 0 && !keyboard.break_pending()) stop_seen = true;
+    if (watch_stop) items[used++].fd = keyboard.stop_fd();
+    const int timeout_ms = (!pidfd.ok() || !watch_stop) ? 50 : -1;
+    host.poll(std::span(items).first(used), timeout_ms);
+    if (watch_stop && items[used - 1].readable && !keyboard.break_pending()) stop_seen = true;
   }
-  if (pidfd >= 0) ::close(pidfd);
+  if (pidfd.ok()) (void)host.close(*pidfd);
   if (stopped_at) {
     // What the leader left of its group gets the rest of the grace.
-    while (::kill(-pid, 0) == 0 && SteadyClock::now() - *stopped_at < kStopGrace) ::usleep(50'000);
-    ::kill(-pid, SIGKILL);
+    while (host.signal_group(pid, host::Signal::test).ok() && SteadyClock::now() - *stopped_at < kStopGrace)
+      host.sleep_ms(50);
+    (void)host.signal_group(pid, host::Signal::kill);
   }
-  return status;
+  return state;
 }
 
 }  // namespace
 
 Result<ReturnCode> Child::wait() {
-  if (pid_ < 0) return Result<ReturnCode>::failure(Error::bad_handle);
-  int status = 0;
-  pid_t done = pid_;
+  if (pid_ < 0 || !machine_) return Result<ReturnCode>::failure(Error::bad_handle);
+  host::Host& host = machine_->host();
+  host::Outcome<host::ChildState> state = host::ChildState{};
   if (console_) {
-    status = console_->pass_output(*machine_, pid_);
-    if (status < 0) done = -1;
+    state = console_->pass_output(*machine_, pid_);
     console_.reset();
-  } else if (machine_ && machine_->keyboard().catches_signals()) {
-    status = wait_stoppable(machine_->keyboard(), pid_);
-    if (status < 0) done = -1;
+  } else if (stoppable_) {
+    state = wait_stoppable(host, machine_->keyboard(), pid_);
   } else {
-    do {
-      done = ::waitpid(pid_, &status, 0);
-    } while (done < 0 && errno == EINTR);
+    state = host.wait(pid_, true);
   }
   pid_ = -1;
-  if (done < 0) return Result<ReturnCode>::failure(error_from_errno(errno));
-  return return_code_of(status);
+  if (!state.ok()) return Result<ReturnCode>::failure(error_from_errno(state.error()));
+  return return_code_of(*state);
 }
 
 Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_view tail,
@@ -357,50 +297,39 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   Result<std::string> cwd = machine.drives().current_host_directory();
   if (!cwd.ok()) return R::failure(cwd.error());
 
-  std::vector<std::string> argv{host_path};
+  host::SpawnSpec spec;
+  spec.program = host_path;
+  spec.argv = {host_path};
   if (is_builtin_program(machine, host_path)) {
-    if (!trim_blanks(tail).empty()) argv.emplace_back(tail);
+    if (!trim_blanks(tail).empty()) spec.argv.emplace_back(tail);
   } else {
-    for (std::string& a : host_arguments(machine.drives(), tail)) argv.push_back(std::move(a));
+    for (std::string& a : host_arguments(machine.drives(), tail)) spec.argv.push_back(std::move(a));
   }
-  std::vector<std::string> env = host_environment(machine, dos_env);
+  spec.env = host_environment(machine, dos_env);
+  spec.directory = *cwd;
 
-  SpawnSetup setup;
   const bool stoppable = machine.keyboard().catches_signals();
-  if (stoppable) setup.own_group();
-  if (handles.input >= 0) {
-    ::posix_spawn_file_actions_adddup2(setup.actions(), handles.input, STDIN_FILENO);
-  } else {
-    ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
+  spec.own_group = stoppable;
+  spec.input = handles.input >= 0 ? host::Redirect::to(handles.input) : host::Redirect::null();
+  if (handles.output >= 0) spec.output = host::Redirect::to(handles.output);
+  if (handles.error >= 0) spec.error = host::Redirect::to(handles.error);
   // In full-screen mode the console is a pseudo-terminal of the machine's;
   // without one the console output is lost rather than let onto the screen.
   std::unique_ptr<ConsolePty> console;
   const bool console_output = handles.output < 0 || handles.error < 0;
   if (machine.child_console() && console_output) {
-    console = ConsolePty::open(*machine.child_console());
-    for (const auto& [handle, number] : {std::pair{handles.output, STDOUT_FILENO}, std::pair{handles.error, STDERR_FILENO}}) {
-      if (handle >= 0) continue;
-      if (console) {
-        ::posix_spawn_file_actions_adddup2(setup.actions(), console->child_end(), number);
-      } else {
-        ::posix_spawn_file_actions_addopen(setup.actions(), number, "/dev/null", O_WRONLY, 0);
-      }
-    }
+    console = ConsolePty::open(machine.host(), *machine.child_console());
+    const host::Redirect to_console = console ? host::Redirect::to(console->child_end()) : host::Redirect::null();
+    if (handles.output < 0) spec.output = to_console;
+    if (handles.error < 0) spec.error = to_console;
   }
-  if (handles.output >= 0) ::posix_spawn_file_actions_adddup2(setup.actions(), handles.output, STDOUT_FILENO);
-  if (handles.error >= 0) ::posix_spawn_file_actions_adddup2(setup.actions(), handles.error, STDERR_FILENO);
-  ::posix_spawn_file_actions_addchdir_np(setup.actions(), cwd->c_str());
 
-  std::vector<char*> argp = pointers(argv);
-  std::vector<char*> envp = pointers(env);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, host_path.c_str(), setup.actions(), setup.attr(), argp.data(), envp.data());
-  if (rc != 0) return R::failure(rc == ENOEXEC ? Error::access_denied : error_from_errno(rc));
-  if (!console) return stoppable ? Child(pid, machine, nullptr) : Child(pid);
+  host::Outcome<int> pid = machine.host().spawn(spec);
+  if (!pid.ok()) return R::failure(pid.error() == ENOEXEC ? Error::access_denied : error_from_errno(pid.error()));
+  if (!console) return Child(*pid, machine, stoppable);
   console->close_child_end();
   machine.video().present();
-  return Child(pid, machine, std::move(console));
+  return Child(*pid, machine, stoppable, std::move(console));
 }
 
 Result<ReturnCode> exec(Machine& machine, std::string_view program, std::string_view tail,

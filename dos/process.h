@@ -12,6 +12,7 @@
 
 #include "dos/child_console.h"
 #include "dos/error.h"
+#include "dos/host/host.h"
 #include "dos/result.h"
 
 namespace dos {
@@ -81,10 +82,11 @@ bool is_builtin_program(const Machine& machine, std::string_view host_path);
 class Child {
  public:
   Child() = default;
-  explicit Child(int pid) : pid_(pid) {}
-  // A child writing to `console`: the wait passes its output on.
-  Child(int pid, Machine& machine, std::unique_ptr<ConsolePty> console)
-      : pid_(pid), machine_(&machine), console_(std::move(console)) {}
+  // A child of the machine; with `stoppable` it leads a process group of
+  // its own, which a stop ends. A child writing to `console`: the wait
+  // passes its output on.
+  Child(int pid, Machine& machine, bool stoppable, std::unique_ptr<ConsolePty> console = nullptr)
+      : pid_(pid), machine_(&machine), stoppable_(stoppable), console_(std::move(console)) {}
   ~Child();
   Child(Child&& other) noexcept;
   Child& operator=(Child&& other) noexcept;
@@ -100,6 +102,7 @@ class Child {
  private:
   int pid_ = -1;
   Machine* machine_ = nullptr;
+  bool stoppable_ = false;
   std::unique_ptr<ConsolePty> console_;
 };
 
@@ -109,7 +112,7 @@ constexpr std::chrono::seconds kStopGrace{3};
 // Sends `signal` to the child's whole process group when it leads one, else
 // to the child alone. Only for a child not yet waited for, whose id is
 // still its own.
-void signal_child(int pid, int signal);
+void signal_child(host::Host& host, int pid, host::Signal signal);
 
 // Starts the host program `host_path` (see resolve_program) with a command
 // tail: split into arguments with DOS paths turned into host paths for a

@@ -1,17 +1,11 @@
 #include "dos/program_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "dos/command_words.h"
 
 namespace dos {
 namespace {
 
-bool is_regular(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+using host::is_regular_file;
 
 // The name without a final .EXE or .COM, or nothing for other names.
 std::optional<std::string_view> without_program_extension(std::string_view program) {
@@ -28,27 +22,24 @@ std::optional<std::string> extensionless(const Drives& drives, std::string_view 
   std::optional<std::string_view> base = without_program_extension(program);
   if (!base || is_dos_command_word(*base)) return std::nullopt;
   Result<HostPath> host = drives.resolve(*base);
-  if (!host.ok() || !host->exists || !is_regular(host->path)) return std::nullopt;
-  if (::access(host->path.c_str(), X_OK) != 0) return std::nullopt;
+  if (!host.ok() || !host->exists || !is_regular_file(drives.host(), host->path)) return std::nullopt;
+  if (!drives.host().can_execute(host->path)) return std::nullopt;
   return host->path;
 }
 
-bool usable(const std::string& host, bool executable) {
-  return is_regular(host) && (!executable || ::access(host.c_str(), X_OK) == 0);
-}
-
-std::string joined(const std::string& host_dir, std::string_view name) {
-  return (host_dir == "/" ? "" : host_dir) + "/" + std::string(name);
+bool usable(host::Host& host, const std::string& path, bool executable) {
+  return is_regular_file(host, path) && (!executable || host.can_execute(path));
 }
 
 }  // namespace
 
-std::optional<std::string> exact_program_file(const std::string& host_dir, std::string_view name, bool executable) {
+std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
+                                              bool executable) {
   std::string lower(name);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  if (std::string host = joined(host_dir, lower); usable(host, executable)) return host;
+  if (std::string path = host::join_host(host_dir, lower); usable(host, path, executable)) return path;
   if (lower == name) return std::nullopt;
-  if (std::string host = joined(host_dir, name); usable(host, executable)) return host;
+  if (std::string path = host::join_host(host_dir, name); usable(host, path, executable)) return path;
   return std::nullopt;
 }
 
@@ -62,14 +53,14 @@ std::optional<std::string> exact_program_file(const Drives& drives, std::string_
   if (where.size() == 2 && where[1] == ':') where += '.';
   Result<HostPath> dir = drives.resolve(where);
   if (!dir.ok() || !dir->exists) return std::nullopt;
-  return exact_program_file(dir->path, name, executable);
+  return exact_program_file(drives.host(), dir->path, name, executable);
 }
 
 Result<std::string> program_host_file(const Drives& drives, std::string_view program) {
   Result<HostPath> host = drives.resolve(program);
   if (!host.ok()) return Result<std::string>::failure(host.error());
   if (host->exists) {
-    if (is_regular(host->path)) return host->path;
+    if (is_regular_file(drives.host(), host->path)) return host->path;
     return Result<std::string>::failure(Error::access_denied);
   }
   if (std::optional<std::string> found = extensionless(drives, program)) return *found;

@@ -24,7 +24,8 @@ Result<std::string> program_host_file(const Drives& drives, std::string_view pro
 // a regular file, and executable when `executable` asks for it. Program
 // searches try every candidate this way before they read a directory to
 // match names without regard to case.
-std::optional<std::string> exact_program_file(const std::string& host_dir, std::string_view name, bool executable);
+std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
+                                              bool executable);
 // The same for a DOS path: its directory is looked up as usual.
 std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable);
 

@@ -1,13 +1,11 @@
 #include "dos/remote_file.h"
 
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
-
 #include <cstdint>
-#include <fstream>
+#include <array>
 #include <sstream>
 #include <string>
+
+#include "dos/host/host.h"
 
 namespace dos {
 namespace {
@@ -25,6 +23,20 @@ constexpr int64_t kFuseMagic = 0x65735546;
 // FUSE file systems that reach another machine.
 constexpr const char* kNetworkFuse[] = {"fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.curlftpfs",
                                         "fuse.gcsfuse", "fuse.davfs", "fuse.glusterfs", "fuse.ceph"};
+
+std::string whole_file(host::Host& host, const std::string& path) {
+  std::string out;
+  host::Outcome<int> fd = host.open(path, host::OpenFlags{});
+  if (!fd.ok()) return out;
+  std::array<uint8_t, 8192> buffer{};
+  for (;;) {
+    host::Outcome<size_t> got = host.read(*fd, buffer);
+    if (!got.ok() || *got == 0) break;
+    out.append(reinterpret_cast<const char*>(buffer.data()), *got);
+  }
+  (void)host.close(*fd);
+  return out;
+}
 
 }  // namespace
 
@@ -55,20 +67,16 @@ bool is_network_fuse(std::string_view type) {
   return false;
 }
 
-bool is_remote_file(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  const int64_t magic = static_cast<int64_t>(static_cast<uint32_t>(fs.f_type));
+bool is_remote_file(host::Host& host, int fd) {
+  host::Outcome<host::FileSystemInfo> fs = host.file_system(fd);
+  if (!fs.ok()) return false;
   for (const int64_t m : kNetworkMagics) {
-    if (magic == m) return true;
+    if (fs->type == m) return true;
   }
-  if (magic != kFuseMagic) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  std::ifstream info("/proc/self/mountinfo");
-  std::ostringstream text;
-  text << info.rdbuf();
-  return is_network_fuse(mount_type(text.str(), major(st.st_dev), minor(st.st_dev)));
+  if (fs->type != kFuseMagic) return false;
+  host::Outcome<host::FileInfo> info = host.info(fd);
+  if (!info.ok()) return false;
+  return is_network_fuse(mount_type(whole_file(host, "/proc/self/mountinfo"), info->device_major, info->device_minor));
 }
 
 }  // namespace dos

@@ -6,9 +6,13 @@
 
 namespace dos {
 
+namespace host {
+class Host;
+}
+
 // True for NFS, SMB/CIFS, AFS, Coda, 9P and FUSE mounts of network file
 // systems (sshfs, rclone and the like).
-bool is_remote_file(int fd);
+bool is_remote_file(host::Host& host, int fd);
 
 // The pieces, apart for tests: the file system type that a
 // /proc/self/mountinfo text gives the mount of device major:minor (empty

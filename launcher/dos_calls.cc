@@ -3,12 +3,12 @@
 namespace zymlan::launcher {
 
 dos::Registers int21(dos::Machine& machine, dos::Registers regs) {
-  if (!machine.interrupt(0x21, regs)) regs.set_carry(true);
+  if (!machine.interrupt(dos::dos_function::kVector, regs)) regs.set_carry(true);
   return regs;
 }
 
 dos::Registers int67(dos::Machine& machine, dos::Registers regs) {
-  if (!machine.interrupt(0x67, regs)) regs.set_ah(0x80);
+  if (!machine.interrupt(dos::EmsManager::kVector, regs)) regs.set_ah(0x80);
   return regs;
 }
 
@@ -28,14 +28,14 @@ void put_name(dos::Machine& machine, dos::FarPtr at, const std::string& name, do
 
 bool dos_close(dos::Machine& machine, uint16_t handle) {
   dos::Registers regs;
-  regs.ax = 0x3E00;
+  regs.ax = dos::function_ax(dos::dos_function::kClose);
   regs.bx = handle;
   return !int21(machine, regs).carry();
 }
 
 bool dos_delete(dos::Machine& machine, dos::FarPtr name) {
   dos::Registers regs;
-  regs.ax = 0x4100;
+  regs.ax = dos::function_ax(dos::dos_function::kDelete);
   regs.ds = name.segment;
   regs.dx = name.offset;
   return !int21(machine, regs).carry();
@@ -43,7 +43,7 @@ bool dos_delete(dos::Machine& machine, dos::FarPtr name) {
 
 bool ems_map(dos::Machine& machine, uint16_t handle, uint16_t logical_page) {
   dos::Registers regs;
-  regs.ax = 0x4400;  // into physical page 0
+  regs.ax = dos::function_ax(dos::ems_function::kMap);  // into physical page 0
   regs.bx = logical_page;
   regs.dx = handle;
   return int67(machine, regs).ah() == 0;
@@ -51,14 +51,14 @@ bool ems_map(dos::Machine& machine, uint16_t handle, uint16_t logical_page) {
 
 bool ems_release(dos::Machine& machine, uint16_t handle) {
   dos::Registers regs;
-  regs.ax = 0x4500;
+  regs.ax = dos::function_ax(dos::ems_function::kDeallocate);
   regs.dx = handle;
   return int67(machine, regs).ah() == 0;
 }
 
 bool xms_free(dos::Machine& machine, dos::FarPtr entry, uint16_t handle) {
   dos::Registers regs;
-  regs.ax = 0x0A00;
+  regs.ax = dos::function_ax(dos::xms_function::kFree);
   regs.dx = handle;
   return xms_call(machine, entry, regs).ax == 1;
 }
@@ -67,7 +67,7 @@ namespace {
 
 bool transfer(dos::Machine& machine, uint8_t function, uint16_t handle, dos::FarPtr at, uint16_t count) {
   dos::Registers regs;
-  regs.set_ah(function);
+  regs.ax = dos::function_ax(function);
   regs.bx = handle;
   regs.cx = count;
   regs.ds = at.segment;
@@ -79,11 +79,11 @@ bool transfer(dos::Machine& machine, uint8_t function, uint16_t handle, dos::Far
 }  // namespace
 
 bool dos_read(dos::Machine& machine, uint16_t handle, dos::FarPtr at, uint16_t count) {
-  return transfer(machine, 0x3F, handle, at, count);
+  return transfer(machine, dos::dos_function::kRead, handle, at, count);
 }
 
 bool dos_write(dos::Machine& machine, uint16_t handle, dos::FarPtr at, uint16_t count) {
-  return transfer(machine, 0x40, handle, at, count);
+  return transfer(machine, dos::dos_function::kWrite, handle, at, count);
 }
 
 }  // namespace zymlan::launcher

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/function_numbers.h"
 #include "dos/machine.h"
 
 namespace zymlan::launcher {

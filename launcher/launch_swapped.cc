@@ -18,7 +18,7 @@ class HeapBlock {
   HeapBlock(dos::Machine& machine, uint32_t bytes) : machine_(machine) {
     if (bytes == 0 || bytes > 0xFFFF0) return;
     dos::Registers regs;
-    regs.ax = 0x4800;
+    regs.ax = dos::function_ax(dos::dos_function::kAllocate);
     regs.bx = static_cast<uint16_t>((bytes + dos::kParagraphBytes - 1) / dos::kParagraphBytes);
     const dos::Registers out = int21(machine, regs);
     if (!out.carry()) segment_ = out.ax;
@@ -26,7 +26,7 @@ class HeapBlock {
   ~HeapBlock() {
     if (segment_ == 0) return;
     dos::Registers regs;
-    regs.ax = 0x4900;
+    regs.ax = dos::function_ax(dos::dos_function::kFree);
     regs.es = segment_;
     int21(machine_, regs);
   }

@@ -30,7 +30,7 @@ struct Area {
 
   [[noreturn]] void end_process(uint8_t code) {
     dos::Registers regs;
-    regs.ax = static_cast<uint16_t>(0x4C00 | code);
+    regs.ax = dos::function_ax(dos::dos_function::kExit, code);
     int21(machine, regs);
     throw dos::ProgramExit{code};  // 4Ch does not come back
   }
@@ -88,7 +88,7 @@ class XmsReader : public StoreReader {
     dos::XmsMove{length, control_.store_handle(), offset_, 0, uint32_t{to.segment} << 16 | to.offset}.write(
         area_.memory(), move_at);
     dos::Registers regs;
-    regs.ax = 0x0B00;
+    regs.ax = dos::function_ax(dos::xms_function::kMove);
     regs.ds = move_at.segment;
     regs.si = move_at.offset;
     if (xms_call(area_.machine, control_.xms_entry(), regs).ax == 0) return false;
@@ -108,7 +108,7 @@ class FileReader : public StoreReader {
   explicit FileReader(Area& area) : area_(area) {}
   bool open() override {
     dos::Registers regs;
-    regs.ax = 0x3D00;
+    regs.ax = dos::function_ax(dos::dos_function::kOpen);  // to read
     regs.ds = area_.swap_file_name().segment;
     regs.dx = area_.swap_file_name().offset;
     const dos::Registers opened = int21(area_.machine, regs);
@@ -243,7 +243,7 @@ ResidentCode install_resident_code(dos::Machine& machine) {
     area.copy({regs.es, regs.si}, area.at(resident::kEnd), uint32_t{regs.cx} * 2);
     // 2. Shrink; the answer does not matter.
     dos::Registers call;
-    call.ax = 0x4A00;
+    call.ax = dos::function_ax(dos::dos_function::kResize);
     call.es = psp;
     call.bx = regs.dx;
     int21(machine, call);
@@ -257,7 +257,7 @@ ResidentCode install_resident_code(dos::Machine& machine) {
         if (mcb.segment() != control.own_mcb() && mcb.segment() != control.kept_mcb() && mcb.owner() == psp) {
           if (mcb.segment() == control.environment_mcb()) dos::Psp(memory, psp).set_environment(0);
           call = {};
-          call.ax = 0x4900;
+          call.ax = dos::function_ax(dos::dos_function::kFree);
           call.es = mcb.block_segment();
           int21(machine, call);
         }
@@ -267,7 +267,7 @@ ResidentCode install_resident_code(dos::Machine& machine) {
     }
     // 4. The child.
     call = {};
-    call.ax = 0x4B00;
+    call.ax = dos::function_ax(dos::dos_function::kExec);
     call.ds = psp;
     call.dx = resident::kProgramPath;
     call.es = psp;
@@ -283,12 +283,12 @@ ResidentCode install_resident_code(dos::Machine& machine) {
     if (control.method() < 0) {
       if (exec.carry()) area.end_process(static_cast<uint8_t>(exec.ax));
       call = {};
-      call.ax = 0x4D00;
+      call.ax = dos::function_ax(dos::dos_function::kReturnCode);
       area.end_process(int21(machine, call).al());
     }
     // 8. Regrow, then the swap-in.
     call = {};
-    call.ax = 0x4A00;
+    call.ax = dos::function_ax(dos::dos_function::kResize);
     call.es = psp;
     call.bx = area.descriptor().block_size();
     if (int21(machine, call).carry()) area.end_process(kMemoryLostExitCode);

@@ -168,13 +168,13 @@ uint16_t swap_and_exec(SwapSession& session, const ResidentCode& code, uint16_t 
   // 11. The two FCBs.
   for (uint16_t i = 0; i < 32; ++i) memory.write8(at(static_cast<uint16_t>(resident::kFcb1 + i)), 0);
   dos::Registers parse;
-  parse.ax = 0x2900 | kSkipSeparators;
+  parse.ax = dos::function_ax(dos::dos_function::kParseFileName, kSkipSeparators);
   parse.ds = psp;
   parse.si = resident::kTail + 1;
   parse.es = psp;
   parse.di = resident::kFcb1;
   parse = int21(machine, parse);
-  parse.ax = 0x2900 | kSkipSeparators;
+  parse.ax = dos::function_ax(dos::dos_function::kParseFileName, kSkipSeparators);
   parse.di = resident::kFcb2;
   int21(machine, parse);
 
@@ -223,7 +223,7 @@ uint16_t swap_and_exec(SwapSession& session, const ResidentCode& code, uint16_t 
   copy(memory, back, at(resident::kSavedStart), resident::kSavedBytes);
   if (exec_failed) return static_cast<uint16_t>(swap_result::exec_failed | (exec_result & 0xFF));
   dos::Registers rc;
-  rc.ax = 0x4D00;
+  rc.ax = dos::function_ax(dos::dos_function::kReturnCode);
   return int21(machine, rc).ax;
 }
 

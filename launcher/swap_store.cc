@@ -49,7 +49,7 @@ uint32_t survey(SwapSession& session, uint16_t start) {
 bool try_ems(SwapSession& session, uint32_t total) {
   dos::Machine& machine = session.machine;
   dos::Registers regs;
-  regs.ax = 0x3567;
+  regs.ax = dos::function_ax(dos::dos_function::kGetVector, dos::EmsManager::kVector);
   const dos::Registers vector = int21(machine, regs);
   for (uint16_t i = 0; i < sizeof kEmsDeviceName - 1; ++i) {
     if (machine.arena().memory.read8(vector.es, static_cast<uint16_t>(kEmsNameOffset + i)) !=
@@ -57,15 +57,15 @@ bool try_ems(SwapSession& session, uint32_t total) {
       return false;
   }
   regs = {};
-  regs.ax = 0x4000;
+  regs.ax = dos::function_ax(dos::ems_function::kStatus);
   if (int67(machine, regs).ah() != 0) return false;
-  regs.ax = 0x4600;
+  regs.ax = dos::function_ax(dos::ems_function::kVersion);
   const dos::Registers version = int67(machine, regs);
   if (version.ah() != 0 || version.al() < kEmsLeastVersion) return false;
-  regs.ax = 0x4100;
+  regs.ax = dos::function_ax(dos::ems_function::kFrameSegment);
   const dos::Registers frame = int67(machine, regs);
   if (frame.ah() != 0) return false;
-  regs.ax = 0x4300;
+  regs.ax = dos::function_ax(dos::ems_function::kAllocate);
   regs.bx = static_cast<uint16_t>((total + SwapSession::kEmsPageParagraphs - 1) / SwapSession::kEmsPageParagraphs);
   const dos::Registers allocated = int67(machine, regs);
   if (allocated.ah() != 0) return false;
@@ -78,14 +78,14 @@ bool try_ems(SwapSession& session, uint32_t total) {
 bool try_xms(SwapSession& session, uint32_t total) {
   dos::Machine& machine = session.machine;
   dos::Registers regs;
-  regs.ax = 0x4300;
-  if (!machine.interrupt(0x2F, regs) || regs.al() != kXmsInstalled) return false;
+  regs.ax = dos::XmsManager::kInstalledCheck;
+  if (!machine.interrupt(dos::XmsManager::kMultiplexVector, regs) || regs.al() != kXmsInstalled) return false;
   regs = {};
-  regs.ax = 0x4310;
-  machine.interrupt(0x2F, regs);
+  regs.ax = dos::XmsManager::kEntryPointQuery;
+  machine.interrupt(dos::XmsManager::kMultiplexVector, regs);
   const dos::FarPtr entry{regs.es, regs.bx};
   regs = {};
-  regs.ax = 0x0900;
+  regs.ax = dos::function_ax(dos::xms_function::kAllocate);
   regs.dx = static_cast<uint16_t>((total + kParagraphsPerKiB - 1) / kParagraphsPerKiB);
   const dos::Registers allocated = xms_call(machine, entry, regs);
   if (allocated.ax == 0) return false;
@@ -98,7 +98,7 @@ bool try_xms(SwapSession& session, uint32_t total) {
 // Seek on the store's file; true when it lands at `position`.
 bool seek_to(dos::Machine& machine, uint16_t handle, uint32_t position) {
   dos::Registers regs;
-  regs.ax = 0x4200;
+  regs.ax = dos::function_ax(dos::dos_function::kSeek);  // from the start
   regs.bx = handle;
   regs.cx = static_cast<uint16_t>(position >> 16);
   regs.dx = static_cast<uint16_t>(position);
@@ -111,7 +111,8 @@ bool try_file(SwapSession& session, uint16_t method_word, const std::string& pat
   SwapControl control = session.control();
   const dos::FarPtr path_at = session.data(swap_data::kSwapPath);
   dos::Registers regs;
-  regs.ax = (method_word & method_bits::unique_name) ? 0x5A00 : 0x3C00;
+  regs.ax = dos::function_ax((method_word & method_bits::unique_name) ? dos::dos_function::kCreateUnique
+                                                                      : dos::dos_function::kCreate);
   regs.cx = (method_word & method_bits::hidden_file) ? dos::attr::hidden : 0;
   put_name(machine, path_at, path.substr(0, swap_data::kSwapPathSize - 1), regs);
   const dos::Registers created = int21(machine, regs);
@@ -136,7 +137,7 @@ bool try_file(SwapSession& session, uint16_t method_word, const std::string& pat
   if (method_word & method_bits::no_reserve) return true;
   if (method_word & method_bits::no_reserve_remote) {
     regs = {};
-    regs.ax = 0x440A;
+    regs.ax = dos::function_ax(dos::dos_function::kDeviceControl, dos::dos_function::kIsRemoteHandle);
     regs.bx = handle;
     const dos::Registers remote = int21(machine, regs);
     if (!remote.carry() && (remote.dx & 0x8000)) return true;
@@ -153,7 +154,7 @@ bool try_file(SwapSession& session, uint16_t method_word, const std::string& pat
 
 uint16_t first_mcb(dos::Machine& machine, uint16_t fallback) {
   dos::Registers regs;
-  regs.ax = 0x5200;
+  regs.ax = dos::function_ax(dos::dos_function::kListOfLists);
   const dos::Registers list = int21(machine, regs);
   if (list.es == 0 && list.bx == 0) return fallback;
   const uint16_t first = machine.arena().memory.read16(list.es, static_cast<uint16_t>(list.bx - 2));
@@ -240,7 +241,7 @@ uint16_t swap_out_xms(SwapSession& session) {
                                session.xms_offset};
     request.write(machine.arena().memory, move_at);
     dos::Registers regs;
-    regs.ax = 0x0B00;
+    regs.ax = dos::function_ax(dos::xms_function::kMove);
     regs.ds = move_at.segment;
     regs.si = move_at.offset;
     if (xms_call(machine, control.xms_entry(), regs).ax == 0) return false;

@@ -1,12 +1,11 @@
 #include "screen/confinement.h"
 
-#include "dos/dos_functions.h"
+#include "dos/function_numbers.h"
 #include "screen/video.h"
 
 namespace zymlan::screen {
 namespace {
 
-constexpr uint8_t kDosInterrupt = 0x21;
 constexpr uint8_t kConsoleOutput = 0x29;
 
 constexpr uint8_t kCarriageReturn = 0x0D;
@@ -29,7 +28,7 @@ void Confinement::confine_console_output(uint8_t attribute, uint8_t top, uint8_t
   dos::Registers get;
   get.set_ah(dos::dos_function::kGetVector);
   get.set_al(kConsoleOutput);
-  machine_.interrupt(kDosInterrupt, get);
+  machine_.interrupt(dos::dos_function::kVector, get);
   saved_ = dos::FarPtr{get.es, get.bx};
 
   dos::Registers set;
@@ -37,7 +36,7 @@ void Confinement::confine_console_output(uint8_t attribute, uint8_t top, uint8_t
   set.set_al(kConsoleOutput);
   set.ds = handler_.segment;
   set.dx = handler_.offset;
-  machine_.interrupt(kDosInterrupt, set);
+  machine_.interrupt(dos::dos_function::kVector, set);
 }
 
 void Confinement::release_console_output() {
@@ -46,7 +45,7 @@ void Confinement::release_console_output() {
   set.set_al(kConsoleOutput);
   set.ds = saved_.segment;
   set.dx = saved_.offset;
-  machine_.interrupt(kDosInterrupt, set);
+  machine_.interrupt(dos::dos_function::kVector, set);
 }
 
 // Entered with the character in AL, which it leaves as it was, like every

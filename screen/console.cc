@@ -1,9 +1,5 @@
 #include "screen/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "dos/cp437.h"
 
 namespace zymlan::screen {
@@ -49,18 +45,11 @@ void Console::show_clock(std::string_view time_text) {
   line_open_ = true;
 }
 
-StdoutConsole::StdoutConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+StdoutConsole::StdoutConsole(dos::Machine& machine) : machine_(machine), terminal_(machine.output_is_terminal()) {}
 
 StdoutConsole::~StdoutConsole() { end_line(); }
 
-void StdoutConsole::put(std::string_view text) {
-  // A failed write to standard output is ignored: the service goes on.
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+// A failed write to standard output is ignored: the service goes on.
+void StdoutConsole::put(std::string_view text) { machine_.write_output(text); }
 
 }  // namespace zymlan::screen

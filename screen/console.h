@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/machine.h"
+
 namespace zymlan::screen {
 
 // The service writes its lines with CR LF breaks and rewrites a line by
@@ -33,10 +35,11 @@ class Console {
   bool line_open_ = false;   // the last text did not end its line
 };
 
-// Standard output, written through at once (nothing is held back).
+// The machine's standard output, written through at once (nothing is
+// held back).
 class StdoutConsole : public Console {
  public:
-  StdoutConsole();
+  explicit StdoutConsole(dos::Machine& machine);
   ~StdoutConsole() override;
   StdoutConsole(const StdoutConsole&) = delete;
   StdoutConsole& operator=(const StdoutConsole&) = delete;
@@ -46,6 +49,7 @@ class StdoutConsole : public Console {
   void put(std::string_view text) override;
 
  private:
+  dos::Machine& machine_;
   bool terminal_;
 };
 

@@ -10,7 +10,7 @@ namespace {
 // The message buffer holds kMessageLength characters. A longer text is cut
 // there, but keeps its closing line break, so the next message still starts
 // on a line of its own.
-std::string format_message(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string format_message(const char* format, va_list args) {
   char buffer[Screen::kMessageLength + 1];
   va_list copy;
   va_copy(copy, args);

@@ -44,7 +44,7 @@ class Screen {
   bool output_is_terminal() const;
 
   int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
-  int vprintf(int force, int window, const char* format, va_list args);
+  int vprintf(int force, int window, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
   void history_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void show_clock(const char* time_text);
   void rewind_line();

@@ -1,10 +1,11 @@
 #include "screen/video.h"
 
+#include "dos/function_numbers.h"
+
 namespace zymlan::screen {
 namespace {
 
 constexpr uint8_t kVideoInterrupt = 0x10;
-constexpr uint8_t kDosInterrupt = 0x21;
 
 // Video service functions (AH).
 constexpr uint8_t kSetCursorShape = 0x01;
@@ -20,7 +21,6 @@ constexpr uint8_t kHiddenShapeStart = 0x14;
 
 // The multitasker query: DOS set-date with an impossible date, which plain
 // DOS refuses with AL = FFh.
-constexpr uint8_t kDosSetDate = 0x2B;
 constexpr uint16_t kMultitaskerQuery = 0x514D;
 constexpr uint8_t kDateRefused = 0xFF;
 
@@ -45,11 +45,11 @@ void Video::display_detect() {
   segment_ = video_mode() == kMonochromeMode ? dos::kMonoDisplaySegment : dos::kColorDisplaySegment;
 
   dos::Registers query;
-  query.set_ah(kDosSetDate);
+  query.set_ah(dos::dos_function::kSetDate);
   query.set_al(0x01);
   query.cx = kMultitaskerQuery;
   query.dx = kMultitaskerQuery;
-  machine_.interrupt(kDosInterrupt, query);
+  machine_.interrupt(dos::dos_function::kVector, query);
   if (query.al() == kDateRefused) return;
 
   dos::Registers buffer = video_call(kGetVideoBuffer);

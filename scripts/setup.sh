@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (those missing only) and
-# builds everything into build/. Safe to run again.
+# builds everything into build/. Safe to run again. With ZYMLAN_WERROR=ON
+# (scripts/test.sh) every compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake make pkg-config libgtest-dev libncurses-dev tmux
+packages=(g++ clang cmake make pkg-config libgtest-dev libncurses-dev tmux
           lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free
           dpkg-dev file groff-base man-db systemd dosbox)
 missing=()
@@ -19,5 +20,9 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# ZYMLAN_WERROR=ON (the test command) makes warnings fail the build; without
+# it build/ keeps what it was configured with last, so nothing is rebuilt.
+werror=()
+[ -n "${ZYMLAN_WERROR:-}" ] && werror=(-DZYMLAN_WERROR="$ZYMLAN_WERROR")
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Set-up as scripts/setup.sh, then every test; then every test again in a
-# second build, build-asan/, under AddressSanitizer and
+# Set-up as scripts/setup.sh, warnings failing the build, then every test;
+# then everything built with clang in build-clang/, warnings failing it too;
+# then every test again in build-asan/, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any fault they find fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+ZYMLAN_WERROR=ON scripts/setup.sh
 (cd build && ctest --output-on-failure -j"$(nproc)")
+
+cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYMLAN_WERROR=ON >/dev/null
+cmake --build build-clang -j"$(nproc)"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZYMLAN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$(nproc)"

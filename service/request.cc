@@ -138,7 +138,7 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
   HandlerResult result = HandlerResult::completed;
   for (const Command& command : kCommands) {
     if (!dos::dos_iequal(request_.function_word, command.keyword)) continue;
-    if (command.handler) result = (this->*command.handler)();
+    result = (this->*command.handler)();
     break;
   }
   if (result == HandlerResult::exit) return exit_code_;

@@ -25,7 +25,8 @@ constexpr size_t kShownDirectoryLength = 60;  // of a request directory refused 
 Service::Service(dos::Machine& machine, screen::Screen& screen)
     : machine_(machine),
       screen_(screen),
-      launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}) {
+      launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}),
+      request_watch_(machine.host()) {
   run_command = [this](const std::string& line) { return static_cast<int>(launcher_.run_command(line)); };
   launcher_.set_swapped_launcher([this](std::string_view program, std::string_view arguments, uint16_t method,
                                         const std::vector<std::string>& environment) {

@@ -105,7 +105,7 @@ class Service {
   using Handler = HandlerResult (Service::*)();
   struct Command {
     const char* keyword;
-    Handler handler;  // null: not built yet, acts as an unmatched word
+    Handler handler;
   };
   static const std::array<Command, 6> kCommands;
 

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -7,10 +6,10 @@
 #include "service/service.h"
 
 int main(int argc, char** argv) {
-  // A closed standard output must not end an unattended service.
-  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  zymlan::screen::StdoutConsole console;
-  dos::Machine machine(dos::Machine::host_options());
+  dos::MachineOptions options = dos::Machine::host_options();
+  options.ignore_broken_pipes = true;
+  dos::Machine machine(std::move(options));
+  zymlan::screen::StdoutConsole console(machine);
   return zymlan::zymlan_main(machine, console, args);
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "service/display_case.h"
-
 namespace {
 
 TEST(CommandLineTest, OptionsAndPositionalArguments) {
@@ -41,15 +39,6 @@ TEST(CommandLineTest, SixteenBitNumbers) {
   for (const Case& c : {Case{"255", 255}, Case{"  -5", -5}, Case{"+7x", 7}, Case{"abc", 0}, Case{"", 0},
                         Case{"65537", 1}, Case{"40000", -25536}, Case{"256", 256}}) {
     EXPECT_EQ(zymlan::read_int16(c.text), c.value) << c.text;
-  }
-}
-
-TEST(DisplayCaseTest, RecasesAfterSeparators) {
-  struct Case { const char* in; const char* out; };
-  for (const Case& c : {Case{"D:\\REQDIR\\LAN*.REQ", "D:\\Reqdir\\Lan*.Req"}, Case{"file.zip", "File.Zip"},
-                        Case{"A\\.X", "A\\.x"}, Case{"C:\\", "C:\\"}, Case{"", ""}}) {
-    std::string s = c.in;
-    EXPECT_EQ(zymlan::display_case(s), c.out);
   }
 }
 

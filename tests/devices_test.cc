@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/file_system.h"
+#include "tests/support/file_services.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::span<const uint8_t> bytes(std::string_view text) {
 class DevicesTest : public ::testing::Test {
  protected:
   DevicesTest()
-      : drives_({"DOS_DRIVE_D=" + dir_ / "d"}, dir_ / "d", dir_ / "z"), fs_(drives_, faults_) {}
+      : files_({"DOS_DRIVE_D=" + dir_ / "d"}, dir_ / "d", dir_ / "z") {}
   void SetUp() override {
     test::make_dir(dir_ / "d");
     test::make_dir(dir_ / "d/SUB");
@@ -42,9 +43,9 @@ class DevicesTest : public ::testing::Test {
   }
 
   test::ScratchDir dir_;
-  dos::Drives drives_;
-  dos::Faults faults_;
-  dos::FileSystem fs_;
+  test::FileServices files_;
+  dos::Drives& drives_ = files_.drives;
+  dos::FileSystem& fs_ = files_.fs;
 };
 
 TEST_F(DevicesTest, DeviceNamesReachTheDeviceInEveryDirectoryWithAnyExtension) {

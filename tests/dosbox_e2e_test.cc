@@ -9,6 +9,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ TEST(DosboxBoardTest, BoardInDosboxGetsEveryAnswer) {
   service_options.argv = {ZYMLAN_BIN, "R:\\", "/V", "/T1"};
   service_options.env = {"DOS_DRIVE_C=" + dir / "c", "DOS_DRIVE_D=" + dir / "d", "DOS_DRIVE_R=" + dir / "req"};
   service_options.cwd = dir / "state";
-  test::Child service(service_options, dir / "service.out", dir / "service.err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "service.out").find("Waiting for files") != std::string::npos; }));
+  std::unique_ptr<test::Child> service = test::start_service(service_options, dir / "service.out", dir / "service.err");
+  ASSERT_TRUE(service);
 
   test::RunOptions board;
   board.argv = {dosbox, "-conf", dir / "dosbox.conf", "-exit", "-noconsole"};
@@ -134,7 +135,7 @@ TEST(DosboxBoardTest, BoardInDosboxGetsEveryAnswer) {
   }
   ASSERT_TRUE(test::exists(dir / "c/RESULT/DONE.TXT")) << test::read_file(dir / "dosbox.out");
 
-  std::optional<test::RunResult> served = service.wait(20s);
+  std::optional<test::RunResult> served = service->wait(20s);
   ASSERT_TRUE(served.has_value());
   EXPECT_EQ(served->exit_code, 7);  // the board's EXIT 7
 

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/host/directories.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+dos::host::Directories& host_directories() {
+  static dos::host::Directories directories(*dos::host::posix_host());
+  return directories;
+}
+
 class DrivesTest : public ::testing::Test {
  protected:
-  DrivesTest() : drives_({"DOS_DRIVE_D=" + dir_.path(), "DOS_DRIVE_Q=" + dir_ / "missing"}, dir_ / "Work", "") {
+  DrivesTest() : drives_(host_directories(), {"DOS_DRIVE_D=" + dir_.path(), "DOS_DRIVE_Q=" + dir_ / "missing"}, dir_ / "Work", "") {
     test::make_dir(dir_ / "Work/Sub");
     test::make_dir(dir_ / "DL");
     test::write_file(dir_ / "DL/File.Zip", "x");
@@ -98,7 +104,7 @@ TEST(DriveSettingsTest, HostRootGetsADriveOfItsOwnWhenCIsMapped) {
       {{"DOS_DRIVE_C=" + dir.path(), "DOS_DRIVE_R=/"}, 'R'},
   };
   for (const Case& c : cases) {
-    dos::Drives drives(c.env, "/", "");
+    dos::Drives drives(host_directories(), c.env, "/", "");
     std::optional<dos::DosPath> bin = drives.to_dos("/usr/bin");
     ASSERT_EQ(bin.has_value(), c.host_drive != 0) << c.env.size();
     if (bin) {
@@ -123,7 +129,7 @@ TEST(DriveSettingsTest, SettingsThatMapNothingAreNamedWithTheReason) {
       {"DOS_HOST_DRIVE=HD", "DOS_HOST_DRIVE=HD: not a drive letter from A to Y; the host root goes on Y:"},
   };
   for (const Case& c : cases) {
-    dos::Drives drives({c.entry, "DOS_DRIVE_C=/tmp"}, "/", "/opt/zdrive");
+    dos::Drives drives(host_directories(), {c.entry, "DOS_DRIVE_C=/tmp"}, "/", "/opt/zdrive");
     ASSERT_EQ(drives.bad_settings().size(), 1u) << c.entry;
     EXPECT_EQ(drives.bad_settings()[0], c.reason);
     EXPECT_FALSE(drives.is_mapped('D'));

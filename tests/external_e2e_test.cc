@@ -7,6 +7,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -49,14 +50,13 @@ class ExternalE2eTest : public ::testing::Test {
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path()};
     o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
-    service_.emplace(o, dir_ / "out", dir_ / "err");
-    ASSERT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+    service_ = test::start_service(o, dir_ / "out", dir_ / "err");
+    ASSERT_TRUE(service_);
   }
 
   // One request of line 05, answered: the response's content.
   std::string ask(const std::string& function_string) {
-    test::write_file(req_ + "/LAN05.TMP", function_string + "\r\n\r\ntest\r\n");
-    std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+    test::put_request(req_, "05", function_string + "\r\n\r\ntest\r\n");
     const std::string rsp = req_ + "/LAN05.RSP";
     EXPECT_TRUE(test::eventually([&] { return test::exists(rsp) && !test::exists(req_ + "/ZYMLAN05.BSY"); }))
         << function_string;
@@ -69,7 +69,7 @@ class ExternalE2eTest : public ::testing::Test {
   test::ScratchDir dir_;
   const std::string req_ = dir_ / "req";
   const std::string dl_ = dir_ / "DL";
-  std::optional<test::Child> service_;
+  std::unique_ptr<test::Child> service_;
 };
 
 TEST_F(ExternalE2eTest, ExamListsRealArchivesAsDosText) {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/aligned_writer.h"
-#include "dos/text_file.h"
+#include "tests/support/file_services.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -21,7 +21,7 @@ using dos::Share;
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  FileSystemTest() : drives_({"DOS_DRIVE_D=" + dir_.path()}, dir_.path(), ""), fs_(drives_, faults_) {}
+  FileSystemTest() : files_({"DOS_DRIVE_D=" + dir_.path()}, dir_.path(), "") {}
 
   std::vector<std::string> names(const std::string& pattern, uint8_t attributes = 0) {
     std::vector<std::string> out;
@@ -33,9 +33,9 @@ class FileSystemTest : public ::testing::Test {
   }
 
   test::ScratchDir dir_;
-  dos::Drives drives_;
-  dos::Faults faults_;
-  dos::FileSystem fs_;
+  test::FileServices files_;
+  dos::FileSystem& fs_ = files_.fs;
+  dos::host::FaultyHost& faults_ = *files_.host;
 };
 
 TEST_F(FileSystemTest, WildcardsMatchAsDosMatches) {
@@ -186,7 +186,7 @@ TEST_F(FileSystemTest, AttributesAndStamps) {
   ASSERT_EQ(f->set_host_stamp({1'700'000'000, 123'456'789}), Error::none);
   EXPECT_EQ(f->host_stamp()->nanoseconds, 123'456'789);
   dos::DosStamp s = *f->dos_stamp();
-  EXPECT_EQ(dos::host_seconds_of(s), 1'700'000'000);  // an even second survives the DOS words
+  EXPECT_EQ(dos::host_seconds_of(*files_.host, s), 1'700'000'000);  // an even second survives the DOS words
 }
 
 TEST_F(FileSystemTest, SameFileThroughAnyNameOrLink) {
@@ -256,39 +256,13 @@ TEST_F(FileSystemTest, ReadFaultsAfterTheBudgetAndUnreadableStamps) {
   EXPECT_FALSE(f->dos_stamp().ok());
 }
 
-TEST(TextFileTest, ReadingTranslatesCrLfAndStopsAtCtrlZ) {
-  test::ScratchDir dir;
-  dos::Drives drives({}, dir.path(), "");
-  dos::Faults faults;
-  dos::FileSystem fs(drives, faults);
-  std::string text = "one\r\ntwo\nthree\rx\r\n" + std::string(600, 'L') + "\nlast\x1A" "hidden\n";
-  test::write_file(dir / "T.TXT", text);
-  dos::TextReader r(std::move(*fs.open("T.TXT", OpenMode{})));
-  EXPECT_EQ(*r.read_line(511), "one\n");
-  EXPECT_EQ(*r.read_line(511), "two\n");
-  EXPECT_EQ(*r.read_line(511), "three\rx\n");
-  EXPECT_EQ(r.read_line(511)->size(), 511u);
-  EXPECT_EQ(*r.read_line(511), std::string(89, 'L') + "\n");
-  EXPECT_EQ(*r.read_line(511), "last");
-  EXPECT_FALSE(r.read_line(511).has_value());
-
-  dos::TextWriter w(std::move(*fs.create("OUT.TXT")));
-  w.write("a\nb\n");
-  EXPECT_EQ(w.close(), dos::Error::none);
-  EXPECT_EQ(test::read_file(dir / "OUT.TXT"), "a\r\nb\r\n");
-}
-
-}  // namespace
-
-namespace {
-
 // A quiet directory's listing is reused; every change to it must still be
 // seen at the next search.
 TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
   test::write_file(dir_ / "A.REQ", "1");
   test::write_file(dir_ / "OTHER.TXT", "");
   test::make_dir(dir_ / "SUB");
-  struct timespec wait{dos::DirListing::kQuietSeconds + 1, 0};
+  struct timespec wait{dos::host::Directories::kQuietSeconds + 1, 0};
   nanosleep(&wait, nullptr);
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});  // from the kept listing

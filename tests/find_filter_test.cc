@@ -2,10 +2,11 @@
 // MS-DOS 5's FIND prints for the same files.
 #include "dos/programs/find_filter.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <memory>
+
+#include "dos/host/faulty_host.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shell_machine.h"
 
@@ -171,22 +172,25 @@ TEST(FindReadFaultTest, AFileThatFailsWhileReadIsToldAndTheRestSearched) {
   test::ScratchDir dir;
   test::write_file(dir / "A.TXT", "apple one\r\napple two\r\n");
   test::write_file(dir / "B.TXT", "apple three\r\n");
+  // A share where another program locks the files after the first bytes.
+  auto host = std::make_shared<dos::host::FaultyHost>();
+  host->read_budget = 5;
   dos::MachineOptions options;
+  options.host = host;
   options.host_env = {"DOS_DRIVE_C=" + dir.path()};
   options.host_cwd = dir.path();
   dos::Machine machine(std::move(options));
-  // A share where another program locks the file after its first bytes.
-  machine.faults().read_budget = 5;
-  const int out = ::open((dir / "OUT").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = ::open((dir / "ERR").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(out, 0);
-  ASSERT_GE(err, 0);
-  dos::programs::Streams io{dos::programs::TextInput(dos::File(::open("/dev/null", O_RDONLY), nullptr), false), out, err};
+  dos::Result<dos::File> out = machine.files().create("C:\\OUT.TXT");
+  dos::Result<dos::File> err = machine.files().create("C:\\ERR.TXT");
+  dos::Result<dos::File> nul = machine.files().open("NUL", dos::OpenMode{});
+  ASSERT_TRUE(out.ok() && err.ok() && nul.ok());
+  dos::programs::Streams io{dos::programs::TextInput(std::move(*nul), false), out->fd(), err->fd()};
   EXPECT_EQ(dos::programs::run_find(machine, " \"apple\" A.TXT B.TXT", io), dos::programs::find_result::error);
-  ::close(out);
-  ::close(err);
-  EXPECT_EQ(test::read_file(dir / "OUT"), "\r\n---------- A.TXT\r\n\r\n---------- B.TXT\r\n");
-  EXPECT_EQ(test::read_file(dir / "ERR"), "Read fault - A.TXT\r\nRead fault - B.TXT\r\n");
+  out->close();
+  err->close();
+  // The line cut short is not shown as one.
+  EXPECT_EQ(test::read_file(dir / "OUT.TXT"), "\r\n---------- A.TXT\r\n\r\n---------- B.TXT\r\n");
+  EXPECT_EQ(test::read_file(dir / "ERR.TXT"), "Read fault - A.TXT\r\nRead fault - B.TXT\r\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -55,9 +56,7 @@ class Terminal {
 
   // A COPY request of line 05 with this shell command.
   void request_copy(const std::string& shell_command) {
-    const std::string req = dir_ / "req";
-    test::write_file(req + "/LAN05.TMP", "COPY W:\\SRC.ZIP W:\\OUT\\DEST.ZIP\r\n" + shell_command + "\r\nnote\r\n");
-    std::rename((req + "/LAN05.TMP").c_str(), (req + "/LAN05.REQ").c_str());
+    test::put_request(dir_ / "req", "05", "COPY W:\\SRC.ZIP W:\\OUT\\DEST.ZIP\r\n" + shell_command + "\r\nnote\r\n");
   }
   // True once the COPY is answered as done.
   bool copied() {

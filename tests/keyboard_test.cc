@@ -33,7 +33,7 @@ class PipeKeyboardTest : public ::testing::Test {
     options.fd = ends_[0];
     options.catch_signals = false;
     options.escape_delay_ms = escape_delay_ms;
-    return Keyboard(options);
+    return Keyboard(*dos::host::posix_host(), options);
   }
   void type(std::string_view bytes) {
     ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -148,7 +148,7 @@ extern "C" void marker_handler(int) {}
 
 TEST_F(BreakSignalTest, StopSignalsArriveAsCtrlBreakBeforeBufferedKeys) {
   for (int signal_number : kSignals) {
-    Keyboard keyboard(catching());
+    Keyboard keyboard(*dos::host::posix_host(), catching());
     EXPECT_FALSE(keyboard.key_ready());
     keyboard.push_key(0x1E61);
     ASSERT_EQ(raise(signal_number), 0);
@@ -165,11 +165,11 @@ TEST_F(BreakSignalTest, PreviousActionsComeBackWithTheKeyboard) {
   sigemptyset(&marker.sa_mask);
   for (int signal_number : kSignals) ASSERT_EQ(sigaction(signal_number, &marker, nullptr), 0);
   {
-    Keyboard keyboard(catching());
+    Keyboard keyboard(*dos::host::posix_host(), catching());
     struct sigaction during {};
     sigaction(SIGTERM, nullptr, &during);
     EXPECT_NE(during.sa_handler, marker_handler);
-    EXPECT_THROW(Keyboard second(catching()), std::logic_error);
+    EXPECT_THROW(Keyboard second(*dos::host::posix_host(), catching()), std::logic_error);
   }
   for (int signal_number : kSignals) {
     struct sigaction after {};
@@ -177,11 +177,11 @@ TEST_F(BreakSignalTest, PreviousActionsComeBackWithTheKeyboard) {
     EXPECT_EQ(after.sa_handler, marker_handler) << signal_number;
   }
   // The slot is free again for the next keyboard.
-  Keyboard again(catching());
+  Keyboard again(*dos::host::posix_host(), catching());
 }
 
 TEST_F(BreakSignalTest, WaitWakesAtOnceOnASignalToAnotherThread) {
-  Keyboard keyboard(catching());
+  Keyboard keyboard(*dos::host::posix_host(), catching());
   // raise() in a thread goes to that thread, so this thread's poll is not
   // interrupted and only the wake-up pipe can end the wait.
   std::thread stopper([] {

@@ -13,6 +13,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -91,10 +92,10 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
   options.argv = {ZYMLAN_NO_WAIT_BIN, "R:\\", "/V", "/T0"};
   options.env = {"DOS_DRIVE_R=" + req, "DOS_DRIVE_W=" + dir.path()};
   options.cwd = dir.path();
-  std::optional<test::Child> service;
+  std::unique_ptr<test::Child> service;
   auto start = [&] {
-    service.emplace(options, dir / "out", dir / "err");
-    return test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; });
+    service = test::start_service(options, dir / "out", dir / "err");
+    return service != nullptr;
   };
   ASSERT_TRUE(start());
 
@@ -109,9 +110,9 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
     std::snprintf(line, sizeof line, "%02d", i % 100);
     const std::string base = req + "/LAN" + line;
     const std::string destination = "D" + std::to_string(pick_destination(random)) + ".ZIP";
-    test::write_file(base + ".TMP", "COPY W:\\DL\\O" + std::to_string(pick_origin(random)) + ".ZIP W:\\OUT\\" +
-                                        destination + "\r\n\r\ncrash test\r\n");
-    ASSERT_EQ(std::rename((base + ".TMP").c_str(), (base + ".REQ").c_str()), 0);
+    const std::string copy =
+        "COPY W:\\DL\\O" + std::to_string(pick_origin(random)) + ".ZIP W:\\OUT\\" + destination + "\r\n\r\ncrash test\r\n";
+    ASSERT_TRUE(test::put_request(req, line, copy));
 
     if (kill_now(random)) {
       const struct timespec pause = {0, kill_after_us(random) * 1000L};

@@ -2,9 +2,7 @@
 // with "-- More --" between them, going on by itself since no key can come.
 #include "dos/programs/more_filter.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "tests/support/scratch.h"
 #include "tests/support/shell_machine.h"
@@ -31,13 +29,13 @@ std::string more_on_screen(int rows, std::string_view text) {
   options.video.rows = rows;
   dos::Machine machine(std::move(options));
   dos::Result<dos::File> in = machine.files().open("C:\\IN.TXT", dos::OpenMode{});
-  EXPECT_TRUE(in.ok());
-  const int out = ::open((dir / "OUT").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  EXPECT_GE(out, 0);
-  dos::programs::Streams io{dos::programs::TextInput(std::move(*in), false), out, out};
+  dos::Result<dos::File> out = machine.files().create("C:\\OUT.TXT");
+  EXPECT_TRUE(in.ok() && out.ok());
+  if (!in.ok() || !out.ok()) return {};
+  dos::programs::Streams io{dos::programs::TextInput(std::move(*in), false), out->fd(), out->fd()};
   EXPECT_EQ(dos::programs::run_more(machine, "", io), 0);
-  ::close(out);
-  return test::read_file(dir / "OUT");
+  out->close();
+  return test::read_file(dir / "OUT.TXT");
 }
 
 TEST(MoreScreenTest, PagesByTheRowsAndColumnsOfTheScreen) {

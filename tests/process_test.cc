@@ -1,5 +1,5 @@
 // Running host programs from the DOS machine: the DOS environment table,
-// EXEC with its return codes, program names and command tails.
+// EXEC with its return codes and program names.
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/command_tail.h"
 #include "dos/process.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/run.h"
@@ -141,23 +140,6 @@ TEST(ExecTest, ChildRunsInTheDosCurrentDirectoryWithEndOfFileOnInput) {
   ASSERT_TRUE(rc.ok());
   EXPECT_EQ(rc->exit_code, 0);
   EXPECT_EQ(test::read_file(m.host("WORK/OUT.TXT")), m.host("WORK/SUB") + "\n[$(id);`id`&&*]\n");
-}
-
-TEST(CommandTailTest, SplitsAsTheRunTimeDoesAndMapsDosPaths) {
-  test::LauncherMachine m;
-  m.file("WORK/FILE.ZIP");
-  struct Case {
-    const char* tail;
-    std::vector<std::string> args;
-  };
-  const Case cases[] = {
-      {"  a\tb  ", {"a", "b"}},
-      {"\"two words\" x\"y z\"", {"two words", "xy z"}},
-      {"-l C:\\WORK\\file.zip", {"-l", m.host("WORK/FILE.ZIP")}},
-      {"c:/work/FILE.ZIP", {m.host("WORK/FILE.ZIP")}},
-      {"/c \\n", {"/c", "\\n"}},  // an option and a text, no paths
-  };
-  for (const Case& c : cases) EXPECT_EQ(dos::host_arguments(m.machine().drives(), c.tail), c.args) << c.tail;
 }
 
 }  // namespace

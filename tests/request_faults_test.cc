@@ -87,9 +87,9 @@ TEST_F(RequestFaultsTest, NoAnswerIsPutInPlaceUnlessWrittenWhole) {
   for (const char* request : {"STATS", "RESET", "EXIT 7", "COPY W:\\DL\\FILE.ZIP W:\\DL\\COPY.ZIP"}) {
     SCOPED_TRACE(request);
     f.request("LAN05.REQ", std::string(request) + "\r\n\r\nnote\r\n");
-    f.service->while_busy = [this] { f.machine->faults().write_budget = 0; };
+    f.service->while_busy = [this] { (*f.host).write_budget = 0; };
     EXPECT_FALSE(f.poll().has_value());  // EXIT without its answer keeps the service running
-    f.machine->faults() = dos::Faults{};
+    f.host->clear();
     EXPECT_NE(f.take_output().find("  cannot write R:\\LAN05.$$3: No space left on device\r\n"), std::string::npos);
     EXPECT_FALSE(exists(at("LAN05.RSP")));
     EXPECT_FALSE(exists(at("LAN05.$$3")));
@@ -101,7 +101,7 @@ TEST_F(RequestFaultsTest, NoAnswerIsPutInPlaceUnlessWrittenWhole) {
 TEST_F(RequestFaultsTest, ALogLineIsWrittenWholeOrNotAtAll) {
   const std::string log = read_file(f.dir / "ZYM.LOG");
   ASSERT_NE(log.find(" Startup ZYMLAN v1.00\r\n"), std::string::npos);
-  f.machine->faults().write_budget = 5;
+  (*f.host).write_budget = 5;
   f.service->write_log_line("STATS");
   EXPECT_EQ(read_file(f.dir / "ZYM.LOG"), log);
   EXPECT_EQ(f.take_output(), "Error writing log file 'W:\\ZYM.LOG' - No space left on device\r\n");

@@ -9,6 +9,7 @@
 #include "service/transfer_stats.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -26,11 +27,9 @@ void make_dirs(const test::ScratchDir& dir) {
   for (const char* sub : {"state", "dl"}) test::make_dir(dir / sub);
 }
 
-// Writes a request under a temporary name, renames it, waits for the answer.
+// Puts a request in place and waits for the answer.
 std::string ask(const std::string& req, const std::string& line, const std::string& function) {
-  const std::string temp = req + "/LAN" + line + ".TMP";
-  test::write_file(temp, function + "\r\n\r\nnote\r\n");
-  EXPECT_EQ(std::rename(temp.c_str(), (req + "/LAN" + line + ".REQ").c_str()), 0);
+  EXPECT_TRUE(test::put_request(req, line, function + "\r\n\r\nnote\r\n"));
   const std::string rsp = req + "/LAN" + line + ".RSP";
   EXPECT_TRUE(test::eventually([&] { return test::exists(rsp); })) << function;
   return test::exists(rsp) ? test::read_file(rsp) : "";
@@ -44,8 +43,8 @@ TEST(ServiceFaultsTest, ShareMountedLateOrGoneForAWhileIsWatchedUntilItIsBack) {
   const std::string share = dir / "share";
   const std::string req = share + "/req";
   // Started before the share is there.
-  test::Child service(service_options(dir, req), dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  std::unique_ptr<test::Child> service = test::start_service(service_options(dir, req), dir / "out", dir / "err");
+  ASSERT_TRUE(service);
   test::make_dir(share);
   test::make_dir(req);
   EXPECT_EQ(ask(req, "01", "STATS").substr(0, 26), stats_report_head());
@@ -57,8 +56,8 @@ TEST(ServiceFaultsTest, ShareMountedLateOrGoneForAWhileIsWatchedUntilItIsBack) {
   ASSERT_EQ(std::rename((dir / "away").c_str(), share.c_str()), 0);
   EXPECT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); }));
   EXPECT_EQ(ask(req, "03", "RESET"), "ZYMLAN statistics: reset complete.");
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(10s);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
 }
@@ -71,14 +70,13 @@ TEST(ServiceFaultsTest, StopDuringACopyFinishesItAndSavesTheStatistics) {
   const std::string big(64u << 20, 'b');
   test::write_file(dir / "dl/BIG.ZIP", big);
   test::write_file(dir / "dl/OUT.ZIP", "old");
-  test::Child service(service_options(dir, req), dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
-  test::write_file(req + "/LAN01.TMP", "COPY D:\\BIG.ZIP D:\\OUT.ZIP\r\n\r\nstopped\r\n");
-  ASSERT_EQ(std::rename((req + "/LAN01.TMP").c_str(), (req + "/LAN01.REQ").c_str()), 0);
+  std::unique_ptr<test::Child> service = test::start_service(service_options(dir, req), dir / "out", dir / "err");
+  ASSERT_TRUE(service);
+  ASSERT_TRUE(test::put_request(req, "01", "COPY D:\\BIG.ZIP D:\\OUT.ZIP\r\n\r\nstopped\r\n"));
   // Taken: the copy is under way (or just about to be) when the stop comes.
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN01.ACK"); }));
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(60s);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(60s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(test::read_file(req + "/LAN01.RSP"), "ZYMLAN: Copy successful.");
@@ -109,12 +107,11 @@ TEST(ServiceFaultsTest, WorkingDirectoryItCannotWriteIsSaidAndRequestsAreAnswere
   } else {
     ASSERT_EQ(chmod((dir / "state").c_str(), 0555), 0);
   }
-  test::Child service(o, dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }))
-      << test::read_file(dir / "err");
+  std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(service) << test::read_file(dir / "err");
   EXPECT_EQ(ask(req, "01", "STATS").substr(0, 26), stats_report_head());
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(10s);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_NE(r->out.find("Error opening log file 'ZYMLAN.LOG' - Permission denied\n"), std::string::npos) << r->out;

@@ -3,14 +3,13 @@
 // with swapping off.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -40,12 +39,15 @@ class SwapE2eTest : public ::testing::Test {
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_, "TEMP=" + tmp_, "TERM=dumb"};
     o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
-    test::Child service(o, dir_ / "out", dir_ / "err");
-    EXPECT_TRUE(test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }));
+    const std::unique_ptr<test::Child> service = test::start_service(o, dir_ / "out", dir_ / "err");
+    if (!service) {
+      ADD_FAILURE() << "the service never waited for files";
+      printed = test::read_file(dir_ / "out");
+      return {};
+    }
     std::vector<std::string> out;
     for (const std::string& request : requests) {
-      test::write_file(req_ + "/LAN05.TMP", request);
-      std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+      test::put_request(req_, "05", request);
       const std::string rsp = req_ + "/LAN05.RSP";
       EXPECT_TRUE(test::eventually([&] { return test::exists(rsp) && !test::exists(req_ + "/ZYMLAN05.BSY"); }))
           << request;
@@ -54,8 +56,8 @@ class SwapE2eTest : public ::testing::Test {
       std::remove((req_ + "/LAN05.ACK").c_str());
       EXPECT_EQ(test::list_dir(tmp_), std::vector<std::string>{}) << "a swap file was left behind";
     }
-    service.send(SIGTERM);
-    const std::optional<test::RunResult> end = service.wait(std::chrono::seconds(20));
+    service->send(SIGTERM);
+    const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
     EXPECT_TRUE(end && end->exit_code == 0);
     printed = test::read_file(dir_ / "out");
     return out;
@@ -70,15 +72,7 @@ class SwapE2eTest : public ::testing::Test {
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
     o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
-    auto service = std::make_unique<test::Child>(o, dir_ / "out", dir_ / "err");
-    if (!test::eventually([&] { return test::read_file(dir_ / "out").find("Waiting for files") != std::string::npos; }))
-      return nullptr;
-    return service;
-  }
-  // Line 05's request, put in place whole.
-  void request(const std::string& text) {
-    test::write_file(req_ + "/LAN05.TMP", text);
-    std::rename((req_ + "/LAN05.TMP").c_str(), (req_ + "/LAN05.REQ").c_str());
+    return test::start_service(o, dir_ / "out", dir_ / "err");
   }
 
   test::ScratchDir dir_;
@@ -128,7 +122,7 @@ TEST_F(SwapE2eTest, BadSwapLinesAreRefusedAndChainModeEndsAfterOneRequest) {
   test::write_file(dl_ + "/FAIL.BAT", "@echo off\r\nrem\r\n");
   std::unique_ptr<test::Child> service = start("swap 0x8000");
   ASSERT_TRUE(service);
-  request("DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
+  test::put_request(req_, "05", "DOS unzip -Z D:\\DL\\NONE.ZIP\r\n\r\nchain\r\n");
   const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 9);  // unzip's "no such zipfile"
@@ -139,7 +133,7 @@ TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
   // nothing, and the sysop is told why instead of seeing no output at all.
   std::unique_ptr<test::Child> service = start("swap 7");
   ASSERT_TRUE(service);
-  request("DOS VER\r\n\r\nversion\r\n");
+  test::put_request(req_, "05", "DOS VER\r\n\r\nversion\r\n");
   EXPECT_TRUE(test::eventually([&] {
     return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
   })) << test::read_file(dir_ / "out");
@@ -155,7 +149,9 @@ TEST_F(SwapE2eTest, DosCommandWordsKeepTheirDosMeaningSwappedOrNot) {
   test::make_dir(bin);
   for (const char* name : {"echo", "dir", "find", "sort", "more"}) {
     test::write_file(bin + "/" + name, "#!/bin/sh\ntouch " + dir_ / "ran-" + name + "\necho GOTCHA\n");
-    ::chmod((bin + "/" + name).c_str(), 0755);
+    test::RunOptions chmod;
+    chmod.argv = {"/bin/chmod", "755", bin + "/" + name};
+    ASSERT_EQ(test::run(chmod).exit_code, 0);
   }
   const char* host_path = std::getenv("PATH");
   const std::vector<std::string> env = {"PATH=" + bin + ":" + (host_path ? host_path : "/usr/bin:/bin")};
@@ -188,7 +184,7 @@ TEST_F(SwapE2eTest, DosCommandWordsKeepTheirDosMeaningSwappedOrNot) {
   std::unique_ptr<test::Child> service = start("swap 7", env);
   ASSERT_TRUE(service);
   for (const char* word : {"ECHO", "dir"}) {
-    request("DOS " + std::string(word) + " D:\\DL\r\n\r\ninternal\r\n");
+    test::put_request(req_, "05", "DOS " + std::string(word) + " D:\\DL\r\n\r\ninternal\r\n");
     EXPECT_TRUE(test::eventually([&] {
       return test::read_file(dir_ / "out").find(std::string(word) + " not run: no program file of that name") !=
              std::string::npos;

@@ -1,4 +1,4 @@
-#include "dos/bios/terminal.h"
+#include "dos/host/terminal.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using dos::bios::Terminal;
+using dos::host::Terminal;
 
 bool is_raw(int fd) {
   termios modes{};

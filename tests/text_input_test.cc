@@ -2,11 +2,11 @@
 // lines, and the host's text from a pipe made DOS text.
 #include "dos/programs/text_input.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <thread>
+
+#include "dos/host/host.h"
 
 #include "tests/support/scratch.h"
 
@@ -22,9 +22,13 @@ std::vector<std::string> lines_of(TextInput& input, size_t limit) {
   return out;
 }
 
+dos::host::Host& os() { return *dos::host::posix_host(); }
+
 TextInput file_input(const test::ScratchDir& dir, std::string_view content) {
   test::write_file(dir / "in", content);
-  return TextInput(dos::File(::open((dir / "in").c_str(), O_RDONLY | O_CLOEXEC), nullptr), false);
+  dos::host::Outcome<int> fd = os().open(dir / "in", dos::host::OpenFlags{});
+  EXPECT_TRUE(fd.ok());
+  return TextInput(dos::File(fd.ok() ? *fd : -1, os()), false);
 }
 
 TEST(TextInputTest, LinesOfDosText) {
@@ -54,17 +58,18 @@ TEST(TextInputTest, LinesOfDosText) {
 }
 
 TEST(TextInputTest, HostTextFromAPipeIsMadeDosText) {
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  dos::host::Outcome<dos::host::Pipe> pipe = os().make_pipe(false);
+  ASSERT_TRUE(pipe.ok());
   // é split between two writes still comes out as one character.
-  std::thread writer([fd = fds[1]] {
-    const std::string first = "caf\xc3";
-    const std::string rest = "\xa9\nna\xc3\xafve\r\n\xe2\x82\xac\n";
-    EXPECT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    EXPECT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-    ::close(fd);
+  std::thread writer([fd = pipe->write_end] {
+    for (std::string_view piece : {std::string_view("caf\xc3"), std::string_view("\xa9\nna\xc3\xafve\r\n\xe2\x82\xac\n")}) {
+      const auto bytes = std::span(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      dos::host::Outcome<size_t> n = os().write(fd, bytes);
+      EXPECT_TRUE(n.ok() && *n == piece.size());
+    }
+    os().close(fd);
   });
-  TextInput input(dos::File(fds[0], nullptr), true);
+  TextInput input(dos::File(pipe->read_end, os()), true);
   EXPECT_EQ(lines_of(input, 100), (std::vector<std::string>{"caf\x82|", "na\x8bve|", "?|"}));
   writer.join();
 }

@@ -12,6 +12,7 @@
 #include "service/transfer_stats.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
+#include "tests/support/service_process.h"
 
 namespace {
 
@@ -47,16 +48,16 @@ TEST(ZymlanTest, RequestPassesThroughEveryStateAndExitEndsTheService) {
   test::ScratchDir dir;
   const std::string req = dir / "req";
   test::make_dir(req);
-  test::Child service(service_options(dir, {"R:\\", "R:\\ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  std::unique_ptr<test::Child> service =
+      test::start_service(service_options(dir, {"R:\\", "R:\\ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
+  ASSERT_TRUE(service);
 
-  test::write_file(req + "/LAN05.TMP", "EXIT 255\r\n\r\nby hand\r\n");
-  ASSERT_EQ(std::rename((req + "/LAN05.TMP").c_str(), (req + "/LAN05.REQ").c_str()), 0);
+  ASSERT_TRUE(test::put_request(req, "05", "EXIT 255\r\n\r\nby hand\r\n"));
   // The busy marker stands for a second before the request is read.
   EXPECT_TRUE(test::eventually([&] { return test::exists(req + "/ZYMLAN05.BSY"); }));
   EXPECT_TRUE(test::exists(req + "/LAN05.REQ"));
   EXPECT_TRUE(test::eventually([&] { return test::exists(req + "/LAN05.ACK"); }));
-  std::optional<test::RunResult> r = service.wait(20s);
+  std::optional<test::RunResult> r = service->wait(20s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 255);
   EXPECT_EQ(test::read_file(req + "/LAN05.RSP"), "ZYMLAN exit: errorlevel 255");
@@ -85,12 +86,9 @@ TEST(ZymlanTest, TerminateIsTheOperatorShutdown) {
 TEST(ZymlanTest, ASecondServiceOnTheDirectoryRefusesUntilTheFirstIsKilled) {
   test::ScratchDir dir;
   test::make_dir(dir / "req");
-  auto started = [&](const char* out) {
-    return test::eventually([&] { return test::read_file(dir / out).find("Waiting for files") != std::string::npos; });
-  };
-  std::optional<test::Child> first;
-  first.emplace(service_options(dir, {"R:\\", "/V", "/T1"}), dir / "out1", dir / "err1");
-  ASSERT_TRUE(started("out1"));
+  std::unique_ptr<test::Child> first =
+      test::start_service(service_options(dir, {"R:\\", "/V", "/T1"}), dir / "out1", dir / "err1");
+  ASSERT_TRUE(first);
 
   // Another name of the same directory.
   test::RunOptions second = service_options(dir, {"C:" + dir / "REQ", "/V", "/T1"});
@@ -103,10 +101,10 @@ TEST(ZymlanTest, ASecondServiceOnTheDirectoryRefusesUntilTheFirstIsKilled) {
   first->send(SIGKILL);
   ASSERT_TRUE(first->wait(10s).has_value());
   first.reset();
-  test::Child third(second, dir / "out3", dir / "err3");
-  EXPECT_TRUE(started("out3"));
-  third.send(SIGTERM);
-  std::optional<test::RunResult> r = third.wait(10s);
+  std::unique_ptr<test::Child> third = test::start_service(second, dir / "out3", dir / "err3");
+  ASSERT_TRUE(third);
+  third->send(SIGTERM);
+  std::optional<test::RunResult> r = third->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
 }
@@ -115,8 +113,9 @@ TEST(ZymlanTest, AStopWhileACommandRunsEndsItAndShutsDown) {
   test::ScratchDir dir;
   const std::string req = dir / "req";
   test::make_dir(req);
-  test::Child service(service_options(dir, {"R:\\", "R:\\ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  std::unique_ptr<test::Child> service =
+      test::start_service(service_options(dir, {"R:\\", "R:\\ZYMLAN.LOG", "/V", "/T1"}), dir / "out", dir / "err");
+  ASSERT_TRUE(service);
   // The interpreter runs the host's sleep: a child of a child.
   test::write_file(req + "/LAN05.REQ", "DOS SLEEP 4321\r\n\r\nlong\r\n");
   auto sleeping = [] {
@@ -127,8 +126,8 @@ TEST(ZymlanTest, AStopWhileACommandRunsEndsItAndShutsDown) {
     return false;
   };
   ASSERT_TRUE(test::eventually(sleeping));
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(20s);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(20s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_NE(r->out.find("  stopped: the command was ended before its end; no answer.\n"), std::string::npos) << r->out;
@@ -185,18 +184,17 @@ TEST(ZymlanTest, CopyOfTenMebibytesAndACopyThatFails) {
 
   test::RunOptions o = service_options(dir, {"R:\\", "W:\\ZYMLAN.LOG", "/V", "/T1"});
   o.env.push_back("DOS_DRIVE_W=" + dir.path());
-  test::Child service(o, dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
-  auto request = [&](const std::string& name, const std::string& content) {
-    test::write_file(req + "/" + name + ".TMP", content);
-    ASSERT_EQ(std::rename((req + "/" + name + ".TMP").c_str(), (req + "/" + name + ".REQ").c_str()), 0);
-    ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/" + name + ".RSP"); }));
+  std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(service);
+  auto request = [&](const std::string& line, const std::string& content) {
+    ASSERT_TRUE(test::put_request(req, line, content));
+    ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN" + line + ".RSP"); }));
   };
   // The built-in interpreter's COPY shows what the shell command was given.
-  request("LAN05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nCOPY %s W:\\OUT\\SEEN.ZIP\r\nten mebibytes\r\n");
-  request("LAN06", "COPY W:\\DL\\NONE.ZIP W:\\OUT\\KEEP.ZIP\r\n\r\nmissing\r\n");
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(10s);
+  request("05", "COPY W:\\DL\\BIG.ZIP W:\\OUT\\BIG.ZIP\r\nCOPY %s W:\\OUT\\SEEN.ZIP\r\nten mebibytes\r\n");
+  request("06", "COPY W:\\DL\\NONE.ZIP W:\\OUT\\KEEP.ZIP\r\n\r\nmissing\r\n");
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
 
@@ -239,17 +237,16 @@ TEST(ZymlanTest, OutputThatIsNoTerminalHoldsOnlyTextAndLineFeeds) {
   test::write_file(dir / "DL/FILE.ZIP", std::string(200'000, 'z'));
   test::RunOptions o = service_options(dir, {"R:\\", "/V", "/T0"});  // /T0: idle polls without pause
   o.env.push_back("DOS_DRIVE_W=" + dir.path());
-  test::Child service(o, dir / "out", dir / "err");
-  ASSERT_TRUE(test::eventually([&] { return test::read_file(dir / "out").find("Waiting for files") != std::string::npos; }));
+  std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
+  ASSERT_TRUE(service);
   for (const char* request : {"STATS", "COPY W:\\DL\\FILE.ZIP W:\\DL\\COPY.ZIP", "COPY W:\\DL\\NONE.ZIP W:\\X.ZIP",
                               "DOS ECHO hello"}) {
-    test::write_file(req + "/LAN01.TMP", std::string(request) + "\r\n\r\nnote\r\n");
-    ASSERT_EQ(std::rename((req + "/LAN01.TMP").c_str(), (req + "/LAN01.REQ").c_str()), 0);
+    ASSERT_TRUE(test::put_request(req, "01", std::string(request) + "\r\n\r\nnote\r\n"));
     ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN01.RSP"); })) << request;
     ASSERT_EQ(std::remove((req + "/LAN01.RSP").c_str()), 0);
   }
-  service.send(SIGTERM);
-  std::optional<test::RunResult> r = service.wait(10s);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
   for (const char* shown : {"\n\nWaiting for files: R:\\Lan*.Req\n", "\n  file length ............ 200000\n",

@@ -2,18 +2,19 @@
 // on standard input, with SIGINT, SIGTERM and SIGHUP taken as Ctrl-Break.
 #pragma once
 
-#include <signal.h>
-
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "dos/bios/key_decoder.h"
+#include "dos/host/host.h"
+#include "dos/host/signals.h"
 
 namespace dos::bios {
 
@@ -45,7 +46,7 @@ class Keyboard {
   static constexpr std::size_t kBufferSize = 15;
   static constexpr int kCtrlBreak = -1;
 
-  explicit Keyboard(KeyboardOptions options = {});
+  explicit Keyboard(host::Host& host, KeyboardOptions options = {});
   ~Keyboard();
   Keyboard(const Keyboard&) = delete;
   Keyboard& operator=(const Keyboard&) = delete;
@@ -77,17 +78,16 @@ class Keyboard {
   // Whether this keyboard takes the stop signals; while it does, a
   // descriptor that turns readable when one arrives, for waits that must
   // end on a stop (-1 otherwise).
-  bool catches_signals() const { return catching_; }
+  bool catches_signals() const { return signals_ != nullptr; }
   // Whether keys can come at all: there is a terminal to read them from.
   bool has_source() const { return fd_ >= 0; }
-  int stop_fd() const { return catching_ ? wake_read_fd_ : -1; }
+  int stop_fd() const { return signals_ ? signals_->wake_fd() : -1; }
 
  private:
   void take_input();
   void store(const std::vector<std::uint16_t>& keys);
-  void catch_signals();
-  void release_signals();
 
+  host::Host& host_;
   int fd_ = -1;
   KeyDecoder decoder_;
   std::chrono::milliseconds escape_delay_;
@@ -99,10 +99,7 @@ class Keyboard {
   std::size_t count_ = 0;
 
   std::function<void()> wait_hook_;
-  bool catching_ = false;
-  int wake_read_fd_ = -1;
-  int wake_write_fd_ = -1;
-  std::array<struct sigaction, 3> previous_{};
+  std::unique_ptr<host::BreakSignals> signals_;
 };
 
 }  // namespace dos::bios

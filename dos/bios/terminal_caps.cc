@@ -1,9 +1,7 @@
 #include "dos/bios/terminal_caps.h"
 
-#include <unistd.h>
-
-// Last: its capability macros (`tab`, `lines`, ...) would rewrite our names.
-#include <term.h>
+#include "dos/host/host.h"
+#include "dos/host/terminfo.h"
 
 namespace dos::bios {
 namespace {
@@ -31,24 +29,17 @@ std::string without_padding(const char* text) {
   return out;
 }
 
-std::string capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == reinterpret_cast<const char*>(-1)) return {};
-  return without_padding(value);
-}
-
 std::string with_parameter(const std::string& format, int value) {
   if (format.empty()) return {};
-  return without_padding(tiparm(format.c_str(), value));
+  return without_padding(host::fill_parameters(format, value).c_str());
 }
 
 }  // namespace
 
 std::optional<TerminalCaps> TerminalCaps::load(const std::string& term) {
-  TERMINAL* previous = cur_term;
-  int status = 0;
-  // 0 is the library's OK, which only its curses header names.
-  if (setupterm(term.empty() ? nullptr : term.c_str(), STDOUT_FILENO, &status) != 0) return std::nullopt;
+  std::optional<host::Terminfo> entry = host::load_terminfo(term, host::kStandardOutput);
+  if (!entry) return std::nullopt;
+  auto capability = [&entry](const char* name) { return without_padding(entry->string_of(name).c_str()); };
   TerminalCaps caps;
   caps.cup = capability("cup");
   caps.clear = capability("clear");
@@ -60,8 +51,8 @@ std::optional<TerminalCaps> TerminalCaps::load(const std::string& term) {
   caps.civis = capability("civis");
   caps.cnorm = capability("cnorm");
   caps.bel = capability("bel");
-  caps.last_cell_scrolls = tigetflag("am") == 1 && tigetflag("xenl") != 1;
-  const int colours = tigetnum("colors");
+  caps.last_cell_scrolls = entry->flag_of("am") && !entry->flag_of("xenl");
+  const int colours = entry->number_of("colors");
   std::string setaf = capability("setaf");
   std::string setab = capability("setab");
   const bool ansi = !setaf.empty() && !setab.empty();
@@ -79,14 +70,12 @@ std::optional<TerminalCaps> TerminalCaps::load(const std::string& term) {
     }
     for (int pc = 0; pc < 8; ++pc) caps.background[pc] = with_parameter(setab, ansi ? kAnsiOfPc[pc] : pc);
   }
-  TERMINAL* ours = set_curterm(previous);
-  del_curterm(ours);
   if (caps.cup.empty()) return std::nullopt;
   return caps;
 }
 
 std::string TerminalCaps::move(int column, int row) const {
-  return without_padding(tiparm(cup.c_str(), row, column));
+  return without_padding(host::fill_parameters(cup, row, column).c_str());
 }
 
 }  // namespace dos::bios

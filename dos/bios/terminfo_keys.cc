@@ -1,12 +1,10 @@
 #include "dos/bios/terminfo_keys.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 
-// Last: its capability macros (`tab`, `lines`, ...) would rewrite our names.
-#include <term.h>
+#include "dos/host/host.h"
+#include "dos/host/terminfo.h"
 
 namespace dos::bios {
 
@@ -31,20 +29,11 @@ constexpr std::array<Capability, 21> kCapabilities = {{
 
 std::vector<KeySequence> terminal_sequences(const std::string& term) {
   std::vector<KeySequence> table;
-  // setupterm replaces the library's current terminal; the one in force
-  // before (the screen's, perhaps) is put back afterwards.
-  TERMINAL* previous = cur_term;
-  int status = 0;
-  // 0 is the library's OK, which only its curses header names.
-  if (setupterm(term.empty() ? nullptr : term.c_str(), STDOUT_FILENO, &status) == 0) {
+  if (std::optional<host::Terminfo> entry = host::load_terminfo(term, host::kStandardOutput)) {
     for (const Capability& cap : kCapabilities) {
-      const char* value = tigetstr(cap.name);
-      if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0')
-        continue;
-      table.push_back({value, cap.code});
+      std::string value = entry->string_of(cap.name);
+      if (!value.empty()) table.push_back({std::move(value), cap.code});
     }
-    TERMINAL* ours = set_curterm(previous);
-    del_curterm(ours);
   }
   for (KeySequence& seq : fallback_sequences()) table.push_back(std::move(seq));
   return table;

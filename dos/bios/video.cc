@@ -1,15 +1,11 @@
 #include "dos/bios/video.h"
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <span>
 #include <utility>
 
 #include "dos/bios/renderer.h"
-#include "dos/bios/terminal.h"
+#include "dos/host/terminal.h"
 
 namespace dos::bios {
 namespace {
@@ -35,29 +31,26 @@ constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
-// Set by SIGWINCH; the next frame repaints at the new size.
-volatile sig_atomic_t g_resized = 0;
-extern "C" void on_resize(int) { g_resized = 1; }
-
-std::optional<TerminalSize> terminal_size(int fd) {
-  winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
-  return TerminalSize{ws.ws_col, ws.ws_row};
+std::optional<TerminalSize> terminal_size(host::Host& host, int fd) {
+  std::optional<host::TerminalSize> size = host.terminal_size(fd);
+  if (!size) return std::nullopt;
+  return TerminalSize{size->columns, size->rows};
 }
 
-void write_all(int fd, std::string_view bytes) {
+void write_all(host::Host& host, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that is gone shows nothing
-    bytes.remove_prefix(static_cast<size_t>(n));
+    const host::Outcome<size_t> n =
+        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!n.ok() || *n == 0) return;  // a terminal that is gone shows nothing
+    bytes.remove_prefix(*n);
   }
 }
 
 }  // namespace
 
-Video::Video(Memory& memory, VideoOptions options, std::function<int64_t()> now_ms)
-    : memory_(memory), multitasker_buffer_(options.multitasker_buffer), now_ms_(std::move(now_ms)) {
+Video::Video(host::Host& host, Memory& memory, VideoOptions options, std::function<int64_t()> now_ms)
+    : host_(host),
+      memory_(memory), multitasker_buffer_(options.multitasker_buffer), now_ms_(std::move(now_ms)) {
   memory_.write8(kBiosDataSegment, kBiosVideoModeOffset, options.mode);
   memory_.write16(kBiosDataSegment, kBiosColumnsOffset, kTextColumns);
   memory_.write16(kBiosDataSegment, kBiosCursorOffset, 0);
@@ -81,8 +74,8 @@ Renderer* Video::renderer() {
     if (std::optional<TerminalCaps> caps = TerminalCaps::load(term_)) {
       const int fd = terminal_fd_;
       renderer_ = std::make_unique<Renderer>(
-          std::move(*caps), [fd](std::string_view bytes) { write_all(fd, bytes); },
-          terminal_size(fd).value_or(TerminalSize{kTextColumns, rows()}));
+          std::move(*caps), [fd, &host = host_](std::string_view bytes) { write_all(host, fd, bytes); },
+          terminal_size(host_, fd).value_or(TerminalSize{kTextColumns, rows()}));
     }
   }
   return renderer_.get();
@@ -210,30 +203,24 @@ void Video::start_display() {
   if (displaying_ || !renderer()) return;
   displaying_ = true;
   display_rows_ = rows();
-  Terminal::hold_output(terminal_fd_, renderer_->restore_text());
-  g_resized = 0;
-  struct sigaction ours {};
-  ours.sa_handler = on_resize;
-  sigemptyset(&ours.sa_mask);
-  ours.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &ours, &previous_winch_);
+  host::Terminal::hold_output(terminal_fd_, renderer_->restore_text());
+  resized_ = std::make_unique<host::ResizeSignal>();
   present();
 }
 
 void Video::stop_display() {
   if (!displaying_) return;
-  if (g_resized) present();
+  if (resized_->pending()) present();
   renderer_->finish(frame());
-  sigaction(SIGWINCH, &previous_winch_, nullptr);
-  Terminal::release_output();
+  resized_.reset();
+  host::Terminal::release_output();
   displaying_ = false;
 }
 
 void Video::present() {
   if (!displaying_) return;
-  if (g_resized) {
-    g_resized = 0;
-    if (std::optional<TerminalSize> size = terminal_size(terminal_fd_)) renderer_->resize(*size);
+  if (resized_->take()) {
+    if (std::optional<TerminalSize> size = terminal_size(host_, terminal_fd_)) renderer_->resize(*size);
   }
   renderer_->show(frame());
   last_frame_ms_ = now_ms_();

@@ -2,14 +2,14 @@
 // area, and the terminal display that shows that memory in full-screen mode.
 #pragma once
 
-#include <signal.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "dos/host/host.h"
+#include "dos/host/signals.h"
 #include "dos/memory/memory.h"
 #include "dos/registers.h"
 
@@ -46,7 +46,7 @@ class Video {
  public:
   // Lays out the BIOS data area and blanks display memory. `now_ms` is a
   // monotonic clock for spacing out frames.
-  Video(Memory& memory, VideoOptions options, std::function<int64_t()> now_ms);
+  Video(host::Host& host, Memory& memory, VideoOptions options, std::function<int64_t()> now_ms);
   ~Video();
   Video(const Video&) = delete;
   Video& operator=(const Video&) = delete;
@@ -85,6 +85,7 @@ class Video {
   Frame frame();
   Renderer* renderer();
 
+  host::Host& host_;
   Memory& memory_;
   std::optional<uint16_t> multitasker_buffer_;
   std::function<int64_t()> now_ms_;
@@ -94,7 +95,7 @@ class Video {
   bool caps_tried_ = false;
   bool displaying_ = false;
   int display_rows_ = 0;  // fixed when the display starts
-  struct sigaction previous_winch_ {};
+  std::unique_ptr<host::ResizeSignal> resized_;  // while displaying
   bool bell_ = false;
   int64_t last_frame_ms_ = 0;
   int calls_since_clock_ = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos/function_numbers.h"
+
 namespace dos {
 namespace {
 
@@ -29,28 +31,28 @@ uint16_t EmsManager::free_pages() const {
 void EmsManager::handle(Registers& regs) {
   EmsStatus status = EmsStatus::ok;
   switch (regs.ah()) {
-    case 0x40:  // status
+    case ems_function::kStatus:
       break;
-    case 0x41:  // page frame segment
+    case ems_function::kFrameSegment:
       regs.bx = kEmsFrameSegment;
       break;
-    case 0x42:  // unallocated and total pages
+    case ems_function::kPageCounts:  // unallocated and total
       regs.bx = free_pages();
       regs.dx = options_.pages;
       break;
-    case 0x43: {  // allocate BX pages
+    case ems_function::kAllocate: {
       uint16_t handle = 0;
       status = allocate(regs.bx, handle);
       if (status == EmsStatus::ok) regs.dx = handle;
       break;
     }
-    case 0x44:  // map logical page BX of handle DX into physical page AL
+    case ems_function::kMap:
       status = map(regs.al(), regs.bx, regs.dx);
       break;
-    case 0x45:  // deallocate handle DX
+    case ems_function::kDeallocate:
       status = deallocate(regs.dx);
       break;
-    case 0x46:  // version
+    case ems_function::kVersion:
       regs.set_al(options_.version);
       break;
     default:

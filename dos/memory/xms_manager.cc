@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/function_numbers.h"
+
 namespace dos {
 namespace {
 
@@ -57,16 +59,16 @@ uint16_t XmsManager::free_kib() const {
 void XmsManager::call(Registers& regs) {
   XmsError error = XmsError::none;
   switch (regs.ah()) {
-    case 0x00:  // version
+    case xms_function::kVersion:
       regs.ax = options_.version;
       regs.bx = 0;
       regs.dx = 0;  // no high memory area
       return;
-    case 0x08:  // largest free block and total free, KiB
+    case xms_function::kFreeSpace:  // largest free block and total free, KiB
       regs.ax = free_kib();
       regs.dx = free_kib();
       return;
-    case 0x09: {  // allocate DX KiB
+    case xms_function::kAllocate: {
       if (options_.refuse_allocation || regs.dx > free_kib()) {
         error = XmsError::out_of_memory;
         break;
@@ -81,10 +83,10 @@ void XmsManager::call(Registers& regs) {
       regs.dx = handle;
       break;
     }
-    case 0x0A:  // free handle DX
+    case xms_function::kFree:
       if (blocks_.erase(regs.dx) == 0) error = XmsError::invalid_handle;
       break;
-    case 0x0B:  // move, structure at DS:SI
+    case xms_function::kMove:
       error = move(XmsMove::read(memory_, FarPtr{regs.ds, regs.si}));
       break;
     default:

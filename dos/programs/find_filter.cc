@@ -94,8 +94,11 @@ std::optional<TailFault> parse(const std::vector<TailItem>& items, FindRequest& 
 
 class Finder {
  public:
-  Finder(const FindRequest& request, int output)
-      : request_(request), output_(output), text_(request.ignore_case ? country_upper(request.text) : request.text) {}
+  Finder(const FindRequest& request, host::Host& host, int output)
+      : request_(request),
+        host_(host),
+        output_(output),
+        text_(request.ignore_case ? country_upper(request.text) : request.text) {}
   ~Finder() { flush(); }
   Finder(const Finder&) = delete;
   Finder& operator=(const Finder&) = delete;
@@ -128,7 +131,7 @@ class Finder {
   bool any_selected() const { return any_selected_; }
 
   void flush() {
-    shell::write_bytes(output_, out_);
+    shell::write_bytes(host_, output_, out_);
     out_.clear();
   }
 
@@ -141,6 +144,7 @@ class Finder {
   }
 
   const FindRequest& request_;
+  host::Host& host_;
   int output_;
   std::string text_;
   std::string out_;
@@ -150,18 +154,19 @@ class Finder {
 }  // namespace
 
 int run_find(Machine& machine, std::string_view tail, Streams& io) {
+  host::Host& host = machine.host();
   const std::vector<TailItem> items = split_tail(tail);
   if (asks_for_help(items)) {
-    shell::write_text(io.output, kHelp);
+    shell::write_text(host, io.output, kHelp);
     return find_result::found;
   }
   FindRequest request;
   if (std::optional<TailFault> fault = parse(items, request)) {
-    shell::print(io.error, "%s%s\n", fault->prefixed ? "FIND: " : "", fault->message);
+    shell::print(host, io.error, "%s%s\n", fault->prefixed ? "FIND: " : "", fault->message);
     return find_result::error;
   }
 
-  Finder finder(request, io.output);
+  Finder finder(request, host, io.output);
   if (request.files.empty()) {
     // No errors are told for standard input, as DOS's FIND does it.
     finder.search(io.input, std::nullopt);
@@ -176,14 +181,14 @@ int run_find(Machine& machine, std::string_view tail, Streams& io) {
     if (!opened.ok()) {
       finder.flush();
       const char* why = opened.error() == Error::access_denied ? "Access denied" : "File not found";
-      shell::print(io.error, "%s - %s\n", why, name.c_str());
+      shell::print(host, io.error, "%s - %s\n", why, name.c_str());
       failed = true;
       continue;
     }
     TextInput input(std::move(*opened), false);
     if (!finder.search(input, name)) {
       finder.flush();
-      shell::print(io.error, "Read fault - %s\n", name.c_str());
+      shell::print(host, io.error, "Read fault - %s\n", name.c_str());
       failed = true;
     }
   }

@@ -1,10 +1,8 @@
 #include "dos/programs/more_filter.h"
 
-#include <unistd.h>
-
 #include <string>
 
-#include "dos/bios/terminal.h"
+#include "dos/host/terminal.h"
 #include "dos/programs/tail_items.h"
 #include "dos/shell/output.h"
 
@@ -64,7 +62,7 @@ struct Cursor {
 bool wait_for_key(Machine& machine) {
   bios::Keyboard& keyboard = machine.keyboard();
   if (!keyboard.has_source()) return true;
-  const bios::Terminal raw(STDIN_FILENO);
+  const host::Terminal raw(host::kStandardInput);
   keyboard.wait_for_key(-1);
   const int key = keyboard.read_key();
   return key != bios::Keyboard::kCtrlBreak && (key & 0xFF) != kCtrlC;
@@ -73,8 +71,9 @@ bool wait_for_key(Machine& machine) {
 }  // namespace
 
 int run_more(Machine& machine, std::string_view tail, Streams& io) {
+  host::Host& host = machine.host();
   if (asks_for_help(split_tail(tail))) {
-    shell::write_text(io.output, kHelp);
+    shell::write_text(host, io.output, kHelp);
     return 0;
   }
   const int rows = machine.video().rows();
@@ -87,22 +86,22 @@ int run_more(Machine& machine, std::string_view tail, Streams& io) {
       out += c;
       cursor.advance(c, columns);
       if (cursor.row < rows) continue;
-      shell::write_bytes(io.output, out);
+      shell::write_bytes(host, io.output, out);
       out.clear();
-      shell::write_bytes(io.error, kPrompt);
+      shell::write_bytes(host, io.error, kPrompt);
       const bool go_on = wait_for_key(machine);
-      shell::write_bytes(io.error, "\r\n\r\n");
+      shell::write_bytes(host, io.error, "\r\n\r\n");
       if (!go_on) return kMoreInterrupted;
       cursor = Cursor{};
     }
     piece.clear();
     // What came so far shows at once, but a CR LF is never split.
     if (const size_t lf = out.rfind('\n'); lf != std::string::npos) {
-      shell::write_bytes(io.output, std::string_view(out).substr(0, lf + 1));
+      shell::write_bytes(host, io.output, std::string_view(out).substr(0, lf + 1));
       out.erase(0, lf + 1);
     }
   }
-  shell::write_bytes(io.output, out);
+  shell::write_bytes(host, io.output, out);
   return 0;
 }
 

@@ -1,6 +1,5 @@
 // Z:\MORE.COM (see more_filter.h).
-#include <csignal>
-
+#include "dos/host/host.h"
 #include "dos/programs/more_filter.h"
 
 int main(int argc, char** argv) {
@@ -12,8 +11,8 @@ int main(int argc, char** argv) {
   }
   if (result == dos::programs::kMoreInterrupted) {
     // Ended as Ctrl-C ends a DOS program, once the terminal is as it was.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    dos::host::Host& host = *dos::host::posix_host();
+    host.signal(host.process_id(), dos::host::Signal::interrupt);
   }
   return result;
 }

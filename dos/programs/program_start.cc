@@ -1,7 +1,5 @@
 #include "dos/programs/program_start.h"
 
-#include <unistd.h>
-
 #include "dos/shell/output.h"
 
 namespace dos::programs {
@@ -29,7 +27,8 @@ MachineOptions program_options(bool keys) {
 }
 
 TextInput standard_input(Machine& machine) {
-  return TextInput(File(STDIN_FILENO, &machine.faults()), shell::carries_host_text(STDIN_FILENO));
+  host::Host& host = machine.host();
+  return TextInput(File(host::kStandardInput, host), shell::carries_host_text(host, host::kStandardInput));
 }
 
 }  // namespace dos::programs

@@ -85,15 +85,16 @@ void sort_lines(std::vector<std::string>& lines, size_t column, bool reverse) {
   if (reverse) std::reverse(lines.begin(), lines.end());
 }
 
-int run_sort(Machine&, std::string_view tail, Streams& io) {
+int run_sort(Machine& machine, std::string_view tail, Streams& io) {
+  host::Host& host = machine.host();
   const std::vector<TailItem> items = split_tail(tail);
   if (asks_for_help(items)) {
-    shell::write_text(io.output, kHelp);
+    shell::write_text(host, io.output, kHelp);
     return kOk;
   }
   SortRequest request;
   if (std::optional<const char*> fault = parse(items, request)) {
-    shell::print(io.error, "SORT: %s\n", *fault);
+    shell::print(host, io.error, "SORT: %s\n", *fault);
     return kError;
   }
   std::vector<std::string> lines;
@@ -105,11 +106,11 @@ int run_sort(Machine&, std::string_view tail, Streams& io) {
     out += line;
     out += "\r\n";
     if (out.size() >= kFlushSize) {
-      shell::write_bytes(io.output, out);
+      shell::write_bytes(host, io.output, out);
       out.clear();
     }
   }
-  shell::write_bytes(io.output, out);
+  shell::write_bytes(host, io.output, out);
   return kOk;
 }
 

@@ -1,7 +1,4 @@
 // ECHO, SET, PATH, VER, REM, EXIT and PAUSE.
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "dos/shell/command_line.h"
 #include "dos/shell/internal_commands.h"
@@ -12,7 +9,7 @@ namespace dos::shell {
 
 void echo_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (trim(rest).empty() && (rest.empty() || is_blank(rest.front()))) {
-    print(io.output, "ECHO is %s\n", shell.echo() ? "on" : "off");
+    print(*io.host, io.output, "ECHO is %s\n", shell.echo() ? "on" : "off");
     return;
   }
   // Only the one separator after ECHO is dropped: "ECHO    x" keeps three
@@ -23,18 +20,18 @@ void echo_command(Interpreter& shell, std::string_view rest, const Io& io) {
     if (dos_iequal(trim(text), "ON")) return shell.set_echo(true);
     if (dos_iequal(trim(text), "OFF")) return shell.set_echo(false);
   }
-  write_text(io.output, std::string(text) + "\n");
+  write_text(*io.host, io.output, std::string(text) + "\n");
 }
 
 void set_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::string_view s = skip_blanks(rest);
   if (s.empty()) {
-    for (const std::string& entry : shell.environment()) write_text(io.output, entry + "\n");
+    for (const std::string& entry : shell.environment()) write_text(*io.host, io.output, entry + "\n");
     return;
   }
   const size_t eq = s.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    print(io.output, "%s\n", message::syntax_error);
+    print(*io.host, io.output, "%s\n", message::syntax_error);
     return;
   }
   shell.set_variable(s.substr(0, eq), s.substr(eq + 1));
@@ -46,9 +43,9 @@ void path_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (s.empty()) {
     std::optional<std::string> path = shell.variable("PATH");
     if (path && !path->empty()) {
-      write_text(io.output, "PATH=" + *path + "\n");
+      write_text(*io.host, io.output, "PATH=" + *path + "\n");
     } else {
-      write_text(io.output, "No Path\n");
+      write_text(*io.host, io.output, "No Path\n");
     }
     return;
   }
@@ -56,7 +53,7 @@ void path_command(Interpreter& shell, std::string_view rest, const Io& io) {
 }
 
 void ver_command(Interpreter&, std::string_view, const Io& io) {
-  print(io.output, "\n%s\n\n", message::version);
+  print(*io.host, io.output, "\n%s\n\n", message::version);
 }
 
 void rem_command(Interpreter&, std::string_view, const Io&) {}
@@ -64,13 +61,9 @@ void rem_command(Interpreter&, std::string_view, const Io&) {}
 void exit_command(Interpreter& shell, std::string_view, const Io&) { shell.request_exit(); }
 
 void pause_command(Interpreter&, std::string_view, const Io& io) {
-  write_text(io.output, "Press any key to continue . . .");
-  if (io.input >= 0) {
-    char key = 0;
-    while (::read(io.input, &key, 1) < 0 && errno == EINTR) {
-    }
-  }
-  write_text(io.output, "\n");
+  write_text(*io.host, io.output, "Press any key to continue . . .");
+  if (io.input >= 0) read_one_byte(*io.host, io.input);
+  write_text(*io.host, io.output, "\n");
 }
 
 }  // namespace dos::shell

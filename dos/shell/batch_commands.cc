@@ -45,7 +45,7 @@ void if_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (dos_iequal(keyword, "EXIST")) {
     s = look;
     std::string_view name = take_word(s);
-    if (name.empty()) return print(io.output, "%s\n", message::syntax_error);
+    if (name.empty()) return print(*io.host, io.output, "%s\n", message::syntax_error);
     condition = exists(shell.machine(), name);
   } else if (dos_iequal(keyword, "ERRORLEVEL")) {
     s = look;
@@ -53,7 +53,7 @@ void if_command(Interpreter& shell, std::string_view rest, const Io& io) {
     int level = 0;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), level);
     if (number.empty() || ec != std::errc() || end != number.data() + number.size())
-      return print(io.output, "%s\n", message::syntax_error);
+      return print(*io.host, io.output, "%s\n", message::syntax_error);
     condition = shell.errorlevel() >= level;
   } else {
     // string1==string2, blanks allowed around the ==.
@@ -61,13 +61,13 @@ void if_command(Interpreter& shell, std::string_view rest, const Io& io) {
     while (end < s.size() && !is_blank(s[end]) && s.substr(end, 2) != "==") ++end;
     std::string_view left = s.substr(0, end);
     s = skip_blanks(s.substr(end));
-    if (left.empty() || s.substr(0, 2) != "==") return print(io.output, "%s\n", message::syntax_error);
+    if (left.empty() || s.substr(0, 2) != "==") return print(*io.host, io.output, "%s\n", message::syntax_error);
     s = s.substr(2);
     std::string_view right = take_word(s);
     condition = left == right;
   }
   std::string_view command = skip_blanks(s);
-  if (command.empty()) return print(io.output, "%s\n", message::syntax_error);
+  if (command.empty()) return print(*io.host, io.output, "%s\n", message::syntax_error);
   if (condition != negate) shell.execute(command, io);
 }
 

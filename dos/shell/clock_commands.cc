@@ -18,17 +18,17 @@ namespace {
 void ask(std::string_view typed, const Io& io, const std::string& current, const char* question,
          const char* invalid, const std::function<bool(std::string_view)>& valid) {
   if (typed.empty()) {
-    write_text(io.output, current + "\n");
+    write_text(*io.host, io.output, current + "\n");
   } else if (valid(typed)) {
     return;
   } else {
-    print(io.output, "%s\n", invalid);
+    print(*io.host, io.output, "%s\n", invalid);
   }
   for (;;) {
-    write_text(io.output, question);
+    write_text(*io.host, io.output, question);
     std::optional<std::string> answer = read_answer(io);
     if (!answer || trim(*answer).empty() || valid(*answer)) return;
-    print(io.output, "%s\n", invalid);
+    print(*io.host, io.output, "%s\n", invalid);
   }
 }
 

@@ -2,13 +2,10 @@
 //   COMMAND [/E:n] [/P] [/C line | /K line]
 // /C runs the line and exits with its errorlevel; without it, command
 // lines are read from standard input until its end or EXIT.
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <string>
 #include <string_view>
 
+#include "dos/host/signals.h"
 #include "dos/machine.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/interpreter.h"
@@ -17,9 +14,7 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void on_interrupt(int) { g_interrupted = 1; }
+dos::host::InterruptFlag g_interrupted = 0;
 
 struct Invocation {
   bool has_line = false;
@@ -62,21 +57,18 @@ int main(int argc, char** argv) {
   options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
   options.raw_terminal = false;
 
-  if (dos::shell::nested_interpreters() >= dos::shell::kMaxNestedInterpreters) {
-    dos::shell::write_text(STDERR_FILENO, "Command interpreters nested too deep\n");
+  dos::host::Host& host = *dos::host::posix_host();
+  if (dos::shell::nested_interpreters(host) >= dos::shell::kMaxNestedInterpreters) {
+    dos::shell::write_text(host, dos::host::kStandardError, "Command interpreters nested too deep\n");
     return 1;
   }
-
-  struct sigaction sa {};
-  sa.sa_handler = on_interrupt;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(SIGINT, &sa, nullptr);
+  dos::host::set_on_interrupt(&g_interrupted);
 
   dos::Machine machine(std::move(options));
   dos::shell::Interpreter shell(machine, &g_interrupted);
   Invocation invocation = parse_tail(tail);
   int result = 0;
   if (invocation.has_line) result = shell.run_line(invocation.line);
-  if (!invocation.has_line || invocation.stay) result = shell.run_input(STDIN_FILENO, ::isatty(STDIN_FILENO) == 1);
+  if (!invocation.has_line || invocation.stay) result = shell.run_input(dos::host::kStandardInput, host.is_terminal(dos::host::kStandardInput));
   return result & 0xFF;
 }

@@ -1,7 +1,5 @@
 #include "dos/shell/copy_join.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <optional>
 
@@ -99,7 +97,7 @@ bool names_a_directory(FileSystem& files, std::string_view path) {
 
 // A name for the temporary in `directory` that nothing has yet.
 std::optional<std::string> free_name(FileSystem& files, std::string_view directory) {
-  const unsigned base = static_cast<unsigned>(::getpid()) % 100000u;
+  const unsigned base = static_cast<unsigned>(files.host().process_id()) % 100000u;
   for (unsigned k = 0; k < 1000; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "ZC%05u.$%02u", (base + k) % 100000u, k % 100u);
@@ -115,14 +113,14 @@ enum class Appended { ok, read_failed, disk_full };
 Appended append_file(FileSystem& files, const JoinSource& source, File& out, const Io& io, char drive) {
   Result<File> in = files.open(source.path, OpenMode{});
   if (!in.ok()) {
-    print_error(io.output, in.error(), source.path, drive);
+    print_error(*io.host, io.output, in.error(), source.path, drive);
     return Appended::read_failed;
   }
   std::array<uint8_t, 65536> buffer{};
   for (;;) {
     Result<size_t> n = in->read(buffer);
     if (!n.ok()) {
-      print_error(io.output, n.error(), source.path, drive);
+      print_error(*io.host, io.output, n.error(), source.path, drive);
       return Appended::read_failed;
     }
     if (*n == 0) return Appended::ok;
@@ -150,8 +148,8 @@ bool joins_files(std::string_view rest) { return rest.find('+') != std::string_v
 void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
   const bool plus = joins_files(rest);
   JoinArguments args = parse(rest, !plus);
-  if (!args.error.empty()) return print(io.output, "%s\n", args.error.c_str());
-  if (args.sources.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (!args.error.empty()) return print(*io.host, io.output, "%s\n", args.error.c_str());
+  if (args.sources.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   FileSystem& files = shell.machine().files();
   std::vector<JoinSource> sources;
   for (const Part& part : args.sources) {
@@ -168,8 +166,8 @@ void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
     } while (search->next());
   }
   if (sources.empty()) {
-    print(io.output, "%s - %s\n", message::file_not_found, args.sources.front().name.c_str());
-    print(io.output, "%9d file(s) copied\n", 0);
+    print(*io.host, io.output, "%s - %s\n", message::file_not_found, args.sources.front().name.c_str());
+    print(*io.host, io.output, "%9d file(s) copied\n", 0);
     return;
   }
   std::string target = sources.front().path;  // no target: append to the first
@@ -180,14 +178,14 @@ void joined_copy(Interpreter& shell, std::string_view rest, const Io& io) {
                  ? join_path(args.target->name, split_path(sources.front().path).name)
                  : args.target->name;
     if (has_wildcards(target)) {
-      print(io.output, "%s - %s\n", message::invalid_parameter, args.target->name.c_str());
-      print(io.output, "%9d file(s) copied\n", 0);
+      print(*io.host, io.output, "%s - %s\n", message::invalid_parameter, args.target->name.c_str());
+      print(*io.host, io.output, "%9d file(s) copied\n", 0);
       return;
     }
   }
   if (!plus && files.same_file(sources.front().path, target)) {
-    print(io.output, "%s\n", message::copied_onto_itself);
-    print(io.output, "%9d file(s) copied\n", 0);
+    print(*io.host, io.output, "%s\n", message::copied_onto_itself);
+    print(*io.host, io.output, "%9d file(s) copied\n", 0);
     return;
   }
   join_into(shell, sources, target, target_binary, plus || sources.size() > 1, io);
@@ -198,27 +196,27 @@ void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const
   Machine& machine = shell.machine();
   FileSystem& files = machine.files();
   const char drive = machine.drives().current_drive();
-  auto fail = [&io](int copied) { print(io.output, "%9d file(s) copied\n", copied); };
+  auto fail = [&io](int copied) { print(*io.host, io.output, "%9d file(s) copied\n", copied); };
 
   // A device takes the joined text as it comes: there is no file to keep.
   const bool to_device = device_named(target) != Device::none;
   std::optional<std::string> temp = to_device ? target : free_name(files, split_path(target).directory);
   if (!temp) {
-    print(io.output, "%s\n", message::access_denied);
+    print(*io.host, io.output, "%s\n", message::access_denied);
     return fail(0);
   }
   Result<File> out = files.create(*temp);
   if (!out.ok()) {
-    print_error(io.output, out.error(), target, drive);
+    print_error(*io.host, io.output, out.error(), target, drive);
     return fail(0);
   }
   Appended result = Appended::ok;
   for (size_t k = 0; k < sources.size(); ++k) {
     const JoinSource& source = sources[k];
-    if (show_names) write_text(io.output, source.path + "\n");
+    if (show_names) write_text(*io.host, io.output, source.path + "\n");
     if (k > 0 && files.same_file(source.path, target)) {
       // Only as the first source does the target keep its text.
-      print(io.output, "%s\n", message::destination_lost);
+      print(*io.host, io.output, "%s\n", message::destination_lost);
       continue;
     }
     result = append_file(files, source, *out, io, drive);
@@ -232,20 +230,20 @@ void join_into(Interpreter& shell, const std::vector<JoinSource>& sources, const
   if (result == Appended::ok && out->close() != Error::none) result = Appended::disk_full;
   if (result != Appended::ok) {
     if (result == Appended::disk_full && to_device) {
-      print_error(io.output, Error::write_fault, target, drive);  // a printer or serial line
+      print_error(*io.host, io.output, Error::write_fault, target, drive);  // a printer or serial line
     } else if (result == Appended::disk_full) {
-      print(io.output, "%s\n", message::disk_full);
+      print(*io.host, io.output, "%s\n", message::disk_full);
     }
     out->close();
     if (!to_device) files.remove(*temp);
     return fail(0);
   }
   if (Error e = to_device ? Error::none : files.replace(*temp, target); e != Error::none) {
-    print_error(io.output, e, target, drive);
+    print_error(*io.host, io.output, e, target, drive);
     files.remove(*temp);
     return fail(0);
   }
-  print(io.output, "%9d file(s) copied\n", 1);
+  print(*io.host, io.output, "%9d file(s) copied\n", 1);
 }
 
 }  // namespace dos::shell

@@ -1,9 +1,4 @@
 // DIR in the DOS listing format.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <set>
 
 #include "dos/command_tail.h"
@@ -34,19 +29,15 @@ class Pager {
       pending_ += c;
       if (c == '\n' && pause_ && ++lines_ == kPageLines) wait();
     }
-    write_text(io_.output, pending_);
+    write_text(*io_.host, io_.output, pending_);
     pending_.clear();
   }
 
  private:
   void wait() {
-    write_text(io_.output, pending_ + "Press any key to continue . . .\n");
+    write_text(*io_.host, io_.output, pending_ + "Press any key to continue . . .\n");
     pending_.clear();
-    if (io_.input >= 0) {
-      char key = 0;
-      while (::read(io_.input, &key, 1) < 0 && errno == EINTR) {
-      }
-    }
+    if (io_.input >= 0) read_one_byte(*io_.host, io_.input);
     pending_ = "\n(continuing " + directory_ + ")\n";
     lines_ = 2;
   }
@@ -92,9 +83,9 @@ std::string time_text(uint16_t time) {
 
 unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
   Result<HostPath> host = drives.resolve(dos_dir);
-  struct statvfs vfs {};
-  if (!host.ok() || ::statvfs(host->path.c_str(), &vfs) != 0) return 0;
-  return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+  if (!host.ok()) return 0;
+  host::Outcome<host::FileSystemInfo> fs = drives.host().file_system(host->path);
+  return fs.ok() ? fs->free_bytes : 0;
 }
 
 std::string count_line(const Totals& t) { return dos::format("%9lu file(s) %10llu bytes\n", t.files, t.bytes); }
@@ -181,9 +172,10 @@ class Lister {
   // directory is listed once.
   bool first_visit(const std::string& dir_text) {
     Result<HostPath> host = machine_.drives().resolve(dir_text);
-    struct stat st {};
-    if (!host.ok() || ::stat(host->path.c_str(), &st) != 0) return true;
-    return visited_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}).second;
+    if (!host.ok()) return true;
+    host::Outcome<host::FileInfo> info = machine_.host().info(host->path);
+    if (!info.ok()) return true;
+    return visited_.insert({info->device, info->inode}).second;
   }
 
   Machine& machine_;
@@ -208,9 +200,9 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
       continue;
     }
     std::string error = apply_dir_switches(a, options);
-    if (!error.empty()) return print(io.output, "%s\n", error.c_str());
+    if (!error.empty()) return print(*io.host, io.output, "%s\n", error.c_str());
   }
-  if (paths.size() > 1) return print(io.output, "%s - %s\n", message::too_many_parameters, paths[1].c_str());
+  if (paths.size() > 1) return print(*io.host, io.output, "%s - %s\n", message::too_many_parameters, paths[1].c_str());
 
   Machine& machine = shell.machine();
   const Drives& drives = machine.drives();
@@ -231,11 +223,11 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
   const PathParts parts = split_path(pattern);
   const std::string dir_text = parts.directory.empty() ? std::string(".") : std::string(parts.directory);
   Result<DosPath> dir = drives.absolute(dir_text);
-  if (!dir.ok()) return print_error(io.output, dir.error(), pattern, drives.current_drive());
+  if (!dir.ok()) return print_error(*io.host, io.output, dir.error(), pattern, drives.current_drive());
 
   Result<DirSearch> search = machine.files().find_first(pattern, attr::directory);
   if (!search.ok() && (search.error() == Error::invalid_drive || search.error() == Error::not_ready))
-    return print_error(io.output, search.error(), pattern, drives.current_drive());
+    return print_error(*io.host, io.output, search.error(), pattern, drives.current_drive());
 
   Pager out(io, options.pause);
   if (!options.bare) out.write(dos::format("\n Volume in drive %c has no label\n", dir->drive));

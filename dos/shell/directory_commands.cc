@@ -17,44 +17,44 @@ void cd_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (args.empty() || is_drive_only(args[0])) {
     const char drive = args.empty() ? drives.current_drive() : dos_upper(args[0][0]);
     Result<std::string> cwd = drives.current_directory(drive);
-    if (!cwd.ok()) return print_error(io.output, cwd.error(), std::string{drive, ':'}, drive);
-    print(io.output, "%c:\\%s\n", drive, cwd->c_str());
+    if (!cwd.ok()) return print_error(*io.host, io.output, cwd.error(), std::string{drive, ':'}, drive);
+    print(*io.host, io.output, "%c:\\%s\n", drive, cwd->c_str());
     return;
   }
   Error e = drives.change_directory(args[0]);
   if (e == Error::none) return;
   if (e == Error::invalid_drive || e == Error::not_ready)
-    return print_error(io.output, e, args[0], drives.current_drive());
-  print(io.output, "%s\n", message::invalid_directory);
+    return print_error(*io.host, io.output, e, args[0], drives.current_drive());
+  print(*io.host, io.output, "%s\n", message::invalid_directory);
 }
 
 void md_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::vector<std::string> args = split_arguments(rest);
-  if (args.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   Error e = shell.machine().files().make_directory(args[0]);
   if (e == Error::none) return;
   if (e == Error::invalid_drive || e == Error::not_ready)
-    return print_error(io.output, e, args[0], shell.machine().drives().current_drive());
-  print(io.output, "%s\n", message::cannot_make_directory);
+    return print_error(*io.host, io.output, e, args[0], shell.machine().drives().current_drive());
+  print(*io.host, io.output, "%s\n", message::cannot_make_directory);
 }
 
 void rd_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::vector<std::string> args = split_arguments(rest);
-  if (args.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   Drives& drives = shell.machine().drives();
   Result<DosPath> target = drives.absolute(args[0]);
   if (target.ok()) {
     Result<DosPath> here = drives.absolute(std::string{target->drive, ':'});
     if (here.ok() && dos_iequal(here->text(), target->text())) {
-      print(io.output, "Attempt to remove current directory - %s\n", args[0].c_str());
+      print(*io.host, io.output, "Attempt to remove current directory - %s\n", args[0].c_str());
       return;
     }
   }
   Error e = shell.machine().files().remove_directory(args[0]);
   if (e == Error::none) return;
   if (e == Error::invalid_drive || e == Error::not_ready)
-    return print_error(io.output, e, args[0], drives.current_drive());
-  print(io.output, "%s\n", message::cannot_remove_directory);
+    return print_error(*io.host, io.output, e, args[0], drives.current_drive());
+  print(*io.host, io.output, "%s\n", message::cannot_remove_directory);
 }
 
 }  // namespace dos::shell

@@ -11,15 +11,15 @@ void vol_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::vector<std::string> args = split_arguments(rest);
   char drive = drives.current_drive();
   if (!args.empty()) {
-    if (args.size() > 1) return print(io.output, "%s - %s\n", message::too_many_parameters, args[1].c_str());
-    if (args[0].size() != 2 || args[0][1] != ':') return print(io.output, "%s\n", message::invalid_drive);
+    if (args.size() > 1) return print(*io.host, io.output, "%s - %s\n", message::too_many_parameters, args[1].c_str());
+    if (args[0].size() != 2 || args[0][1] != ':') return print(*io.host, io.output, "%s\n", message::invalid_drive);
     drive = dos_upper(args[0][0]);
   }
-  if (!drives.is_mapped(drive)) return print(io.output, "%s\n", message::invalid_drive);
+  if (!drives.is_mapped(drive)) return print(*io.host, io.output, "%s\n", message::invalid_drive);
   Result<std::string> cwd = drives.current_directory(drive);
-  if (!cwd.ok()) return print_error(io.output, cwd.error(), std::string{drive, ':'}, drive);
+  if (!cwd.ok()) return print_error(*io.host, io.output, cwd.error(), std::string{drive, ':'}, drive);
   // Host directories carry no volume label.
-  print(io.output, "\n Volume in drive %c has no label\n", drive);
+  print(*io.host, io.output, "\n Volume in drive %c has no label\n", drive);
 }
 
 // The full DOS name of a path: drive, directories from the root, "." and
@@ -29,10 +29,10 @@ void truename_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::vector<std::string> args = split_arguments(rest);
   const std::string path = args.empty() ? std::string(".") : args[0];
   Result<DosPath> full = drives.absolute(path);
-  if (!full.ok()) return print_error(io.output, full.error(), path, drives.current_drive());
+  if (!full.ok()) return print_error(*io.host, io.output, full.error(), path, drives.current_drive());
   Result<HostPath> host = drives.resolve(*full);
-  if (!host.ok()) return print_error(io.output, host.error(), path, drives.current_drive());
-  print(io.output, "%s\n", dos_upper(full->text()).c_str());
+  if (!host.ok()) return print_error(*io.host, io.output, host.error(), path, drives.current_drive());
+  print(*io.host, io.output, "%s\n", dos_upper(full->text()).c_str());
 }
 
 }  // namespace dos::shell

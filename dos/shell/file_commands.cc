@@ -1,8 +1,5 @@
 // TYPE, COPY, DEL/ERASE and REN/RENAME.
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 
 #include "dos/command_tail.h"
 #include "dos/shell/command_line.h"
@@ -65,19 +62,17 @@ std::vector<std::string> matching_names(DirSearch& search) {
 // A Y or N answer read from the command's input; end of input is no.
 bool answered_yes(const Io& io) {
   if (io.input < 0) {
-    write_text(io.output, "\n");
+    write_text(*io.host, io.output, "\n");
     return false;
   }
   std::string line;
-  char c = 0;
   for (;;) {
-    ssize_t n = ::read(io.input, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') break;
-    line += c;
+    std::optional<char> c = read_one_byte(*io.host, io.input);
+    if (!c || *c == '\n') break;
+    line += *c;
   }
   std::string_view answer = trim(line);
-  write_text(io.output, std::string(answer.substr(0, 1)) + "\n");
+  write_text(*io.host, io.output, std::string(answer.substr(0, 1)) + "\n");
   return !answer.empty() && (answer.front() == 'Y' || answer.front() == 'y');
 }
 
@@ -93,28 +88,28 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
 
   Result<File> in = files.open(from, OpenMode{});
   if (!in.ok()) {
-    print_error(io.output, in.error(), from, drive);
+    print_error(*io.host, io.output, in.error(), from, drive);
     return CopyOutcome::failed;
   }
   Result<File> out = files.create(to);
   if (!out.ok()) {
-    print_error(io.output, out.error(), to, drive);
+    print_error(*io.host, io.output, out.error(), to, drive);
     return CopyOutcome::failed;
   }
   std::array<uint8_t, 65536> buffer{};
   for (;;) {
     Result<size_t> n = in->read(buffer);
     if (!n.ok()) {
-      print_error(io.output, n.error(), from, drive);
+      print_error(*io.host, io.output, n.error(), from, drive);
       return CopyOutcome::failed;
     }
     if (*n == 0) break;
     Result<size_t> written = out->write(std::span<const uint8_t>(buffer.data(), *n));
     if (!written.ok() || *written != *n) {
       if (written.ok()) {
-        print(io.output, "%s\n", message::disk_full);
+        print(*io.host, io.output, "%s\n", message::disk_full);
       } else {
-        print_error(io.output, written.error(), to, drive);
+        print_error(*io.host, io.output, written.error(), to, drive);
       }
       out->close();
       files.remove(to);
@@ -124,7 +119,7 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
   // COPY keeps the file's date and time.
   if (Result<HostStamp> stamp = in->host_stamp(); stamp.ok()) out->set_host_stamp(*stamp);
   if (out->close() != Error::none) {
-    print(io.output, "%s\n", message::disk_full);
+    print(*io.host, io.output, "%s\n", message::disk_full);
     return CopyOutcome::failed;
   }
   return CopyOutcome::copied;
@@ -134,15 +129,15 @@ CopyOutcome copy_one(Machine& machine, const std::string& from, const std::strin
 
 void type_command(Interpreter& shell, std::string_view rest, const Io& io) {
   Arguments args = parse_arguments(rest);
-  if (args.names.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.names.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   const std::string& name = args.names[0];
   Result<File> file = has_wildcards(name) ? Result<File>::failure(Error::file_not_found)
                                           : shell.machine().files().open(name, OpenMode{});
   if (!file.ok()) {
     if (file.error() == Error::file_not_found || file.error() == Error::path_not_found) {
-      print(io.output, "%s - %s\n", message::file_not_found, name.c_str());
+      print(*io.host, io.output, "%s - %s\n", message::file_not_found, name.c_str());
     } else {
-      print_error(io.output, file.error(), name, shell.machine().drives().current_drive());
+      print_error(*io.host, io.output, file.error(), name, shell.machine().drives().current_drive());
     }
     return;
   }
@@ -166,7 +161,7 @@ void type_command(Interpreter& shell, std::string_view rest, const Io& io) {
       out += c;
       after_cr = c == '\r';
     }
-    write_bytes(io.output, out);
+    write_bytes(*io.host, io.output, out);
     if (ended) break;
   }
 }
@@ -174,9 +169,9 @@ void type_command(Interpreter& shell, std::string_view rest, const Io& io) {
 void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
   if (joins_files(rest)) return joined_copy(shell, rest, io);
   Arguments args = parse_arguments(rest);
-  if (args.names.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.names.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   if (args.names.size() > 2)
-    return print(io.output, "%s - %s\n", message::too_many_parameters, args.names[2].c_str());
+    return print(*io.host, io.output, "%s - %s\n", message::too_many_parameters, args.names[2].c_str());
   // A text-mode copy of one file: up to its Ctrl-Z, with one added.
   if (has_switch(args, "A") && args.names.size() == 2 && !has_wildcards(args.names[0]))
     return joined_copy(shell, rest, io);
@@ -194,11 +189,11 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
                                  : files.find_first(pattern, 0);
   if (!search.ok()) {
     if (search.error() == Error::file_not_found || search.error() == Error::path_not_found) {
-      print(io.output, "%s - %s\n", message::file_not_found, source.c_str());
+      print(*io.host, io.output, "%s - %s\n", message::file_not_found, source.c_str());
     } else {
-      print_error(io.output, search.error(), source, machine.drives().current_drive());
+      print_error(*io.host, io.output, search.error(), source, machine.drives().current_drive());
     }
-    print(io.output, "%9d file(s) copied\n", 0);
+    print(*io.host, io.output, "%9d file(s) copied\n", 0);
     return;
   }
   const std::vector<std::string> matched = matching_names(*search);
@@ -225,57 +220,57 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
     } else {
       to_path = target;
     }
-    if (many) write_text(io.output, from_path + "\n");
+    if (many) write_text(*io.host, io.output, from_path + "\n");
     CopyOutcome outcome = copy_one(machine, from_path, to_path, io);
     if (outcome == CopyOutcome::onto_itself) {
-      print(io.output, "%s\n", message::copied_onto_itself);
+      print(*io.host, io.output, "%s\n", message::copied_onto_itself);
       continue;
     }
     if (outcome == CopyOutcome::failed) break;
     ++copied;
   }
-  print(io.output, "%9d file(s) copied\n", copied);
+  print(*io.host, io.output, "%9d file(s) copied\n", copied);
 }
 
 void del_command(Interpreter& shell, std::string_view rest, const Io& io) {
   Arguments args = parse_arguments(rest);
-  if (args.names.empty()) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.names.empty()) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   Machine& machine = shell.machine();
   FileSystem& files = machine.files();
   const std::string& target = args.names[0];
   const std::string pattern = is_directory(files, target) ? join_path(target, "*.*") : target;
   const PathParts parts = split_path(pattern);
   if (name_template(parts.name) == std::string(11, '?')) {
-    write_text(io.output, "All files in directory will be deleted!\nAre you sure (Y/N)?");
+    write_text(*io.host, io.output, "All files in directory will be deleted!\nAre you sure (Y/N)?");
     if (!answered_yes(io)) return;
   }
   Result<DirSearch> search = files.find_first(pattern, 0);
-  if (!search.ok()) return print_error(io.output, search.error(), target, machine.drives().current_drive());
+  if (!search.ok()) return print_error(*io.host, io.output, search.error(), target, machine.drives().current_drive());
   const bool ask_each = has_switch(args, "P");
   for (const std::string& name : matching_names(*search)) {
     const std::string path = std::string(parts.directory) + name;
     if (ask_each) {
-      write_text(io.output, path + ",    Delete (Y/N)?");
+      write_text(*io.host, io.output, path + ",    Delete (Y/N)?");
       if (!answered_yes(io)) continue;
     }
     Error e = files.remove(path);
-    if (e != Error::none) print_error(io.output, e, path, machine.drives().current_drive());
+    if (e != Error::none) print_error(*io.host, io.output, e, path, machine.drives().current_drive());
   }
 }
 
 void ren_command(Interpreter& shell, std::string_view rest, const Io& io) {
   Arguments args = parse_arguments(rest);
-  if (args.names.size() < 2) return print(io.output, "%s\n", message::parameter_missing);
+  if (args.names.size() < 2) return print(*io.host, io.output, "%s\n", message::parameter_missing);
   const std::string& source = args.names[0];
   const std::string& target = args.names[1];
   if (target.find_first_of(":\\/") != std::string::npos)
-    return print(io.output, "%s - %s\n", message::invalid_parameter, target.c_str());
+    return print(*io.host, io.output, "%s - %s\n", message::invalid_parameter, target.c_str());
   Machine& machine = shell.machine();
   Result<DirSearch> search = machine.files().find_first(source, 0);
   if (!search.ok()) {
     if (search.error() == Error::invalid_drive || search.error() == Error::not_ready)
-      return print_error(io.output, search.error(), source, machine.drives().current_drive());
-    return print(io.output, "%s\n", message::duplicate_or_missing);
+      return print_error(*io.host, io.output, search.error(), source, machine.drives().current_drive());
+    return print(*io.host, io.output, "%s\n", message::duplicate_or_missing);
   }
   const std::string_view directory = split_path(source).directory;
   bool failed = false;
@@ -285,7 +280,7 @@ void ren_command(Interpreter& shell, std::string_view rest, const Io& io) {
         Error::none)
       failed = true;
   }
-  if (failed) print(io.output, "%s\n", message::duplicate_or_missing);
+  if (failed) print(*io.host, io.output, "%s\n", message::duplicate_or_missing);
 }
 
 }  // namespace dos::shell

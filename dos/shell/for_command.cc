@@ -60,9 +60,9 @@ std::string substitute(std::string_view command, std::string_view variable, std:
 
 void for_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::optional<ForLoop> loop = parse(rest);
-  if (!loop) return print(io.output, "%s\n", message::syntax_error);
+  if (!loop) return print(*io.host, io.output, "%s\n", message::syntax_error);
   if (dos_iequal(split_command(loop->command).word, "FOR"))
-    return print(io.output, "FOR cannot be nested\n");
+    return print(*io.host, io.output, "FOR cannot be nested\n");
   for (const std::string& item : loop->items) {
     std::vector<std::string> values;
     if (has_wildcards(item)) {

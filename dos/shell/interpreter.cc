@@ -1,13 +1,10 @@
 #include "dos/shell/interpreter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 
+#include "dos/host/descriptor.h"
 #include "dos/process.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/dos_text.h"
@@ -22,95 +19,74 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 
-// A descriptor of ours, closed at the end of the scope.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = o.fd_;
-      o.fd_ = -1;
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using host::Descriptor;
 
 // The temporary file between the two sides of a '|'.
 class PipeFile {
  public:
-  explicit PipeFile(const std::string& dir) {
-    path_ = dir + "/zympipeXXXXXX";
-    fd_ = Descriptor(::mkostemp(path_.data(), O_CLOEXEC));
-    if (fd_.get() < 0) path_.clear();
+  PipeFile(host::Host& host, const std::string& dir) : host_(host) {
+    host::Outcome<std::pair<int, std::string>> made = host.open_unique(dir + "/zympipe");
+    if (!made.ok()) return;
+    fd_ = Descriptor(host, made->first);
+    path_ = made->second;
   }
   ~PipeFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) (void)host_.unlink(path_);
   }
   PipeFile(const PipeFile&) = delete;
   PipeFile& operator=(const PipeFile&) = delete;
-  bool ok() const { return fd_.get() >= 0; }
+  bool ok() const { return fd_.is_open(); }
   int fd() const { return fd_.get(); }
-  Descriptor reopen() const { return Descriptor(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)); }
+  Descriptor reopen() const { return Descriptor(host_, host_.open(path_, host::OpenFlags{})); }
 
  private:
+  host::Host& host_;
   std::string path_;
   Descriptor fd_;
 };
 
 // ">>" continues a DOS text file in front of its end-of-file mark.
-void drop_trailing_ctrl_z(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
-  char last = 0;
-  if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ) {
-    if (::ftruncate(fd, st.st_size - 1) != 0) return;
-  }
+void drop_trailing_ctrl_z(host::Host& host, int fd) {
+  host::Outcome<host::FileInfo> info = host.info(fd);
+  if (!info.ok() || !info->is_regular() || info->size == 0) return;
+  uint8_t last = 0;
+  host::Outcome<size_t> got = host.read_at(fd, std::span(&last, 1), info->size - 1);
+  if (got.ok() && *got == 1 && last == kCtrlZ) (void)host.truncate(fd, info->size - 1);
 }
 
 // Copies a host program's output into the redirection file as DOS text.
-void pump_as_dos_text(int from, int to) {
+void pump_as_dos_text(host::Host& host, int from, int to) {
   DosTextEncoder encoder;
-  std::array<char, 65536> buffer{};
+  std::array<uint8_t, 65536> buffer{};
   std::string out;
   for (;;) {
-    ssize_t n = ::read(from, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    host::Outcome<size_t> n = host.read(from, buffer);
+    if (!n.ok() || *n == 0) break;
     out.clear();
-    encoder.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), out);
-    write_bytes(to, out);
+    encoder.feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), *n), out);
+    write_bytes(host, to, out);
   }
   out.clear();
   encoder.finish(out);
-  write_bytes(to, out);
+  write_bytes(host, to, out);
 }
 
-std::vector<std::string> read_batch_lines(const std::string& host_path) {
-  std::vector<std::string> lines;
-  Descriptor fd(::open(host_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return lines;
+std::string whole_text(host::Host& host, const std::string& host_path) {
   std::string text;
-  std::array<char, 8192> buffer{};
+  Descriptor fd(host, host.open(host_path, host::OpenFlags{}));
+  if (!fd.is_open()) return text;
+  std::array<uint8_t, 8192> buffer{};
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer.data(), static_cast<size_t>(n));
+    host::Outcome<size_t> n = host.read(fd.get(), buffer);
+    if (!n.ok() || *n == 0) break;
+    text.append(reinterpret_cast<const char*>(buffer.data()), *n);
   }
+  return text;
+}
+
+std::vector<std::string> read_batch_lines(host::Host& host, const std::string& host_path) {
+  std::vector<std::string> lines;
+  std::string text = whole_text(host, host_path);
   text = text.substr(0, text.find(kCtrlZ));
   size_t at = 0;
   while (at < text.size()) {
@@ -126,13 +102,14 @@ std::vector<std::string> read_batch_lines(const std::string& host_path) {
 
 }  // namespace
 
-Interpreter::Interpreter(Machine& machine, volatile std::sig_atomic_t* interrupted)
+Interpreter::Interpreter(Machine& machine, host::InterruptFlag* interrupted)
     : machine_(machine), env_(dos_environment(machine)), interrupted_(interrupted) {
   // Started with its output in a file (COMMAND /C from a batch file whose
   // output a parent redirected): host programs' output is made DOS text
   // here as well.
-  struct stat st {};
-  console_.output_to_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  console_.host = &machine.host();
+  host::Outcome<host::FileInfo> out = machine.host().info(host::kStandardOutput);
+  console_.output_to_file = out.ok() && out->is_regular();
 }
 
 std::optional<std::string> Interpreter::variable(std::string_view name) const {
@@ -169,19 +146,19 @@ int Interpreter::run_line(std::string_view line) {
 
 int Interpreter::run_input(int fd, bool prompt) {
   std::string pending;
-  std::array<char, 4096> buffer{};
+  std::array<uint8_t, 4096> buffer{};
   bool ended = false;
+  host::Host& host = machine_.host();
   while (!exit_requested_) {
-    if (prompt) write_text(STDOUT_FILENO, "\n" + this->prompt());
+    if (prompt) write_text(host, host::kStandardOutput, "\n" + this->prompt());
     size_t eol;
     while ((eol = pending.find('\n')) == std::string::npos && !ended) {
-      ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+      host::Outcome<size_t> n = host.read(fd, buffer);
+      if (!n.ok() || *n == 0) {
         ended = true;
         break;
       }
-      pending.append(buffer.data(), static_cast<size_t>(n));
+      pending.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }
     if (eol == std::string::npos && pending.empty()) break;
     std::string line = pending.substr(0, eol);
@@ -189,7 +166,7 @@ int Interpreter::run_input(int fd, bool prompt) {
     execute_line(line, console_, false);
     if (interrupted_) *interrupted_ = 0;
   }
-  if (prompt) write_text(STDOUT_FILENO, "\n");
+  if (prompt) write_text(host, host::kStandardOutput, "\n");
   return errorlevel_;
 }
 
@@ -204,14 +181,14 @@ void Interpreter::execute_line(std::string_view line, const Io& io, bool from_ba
     s = skip_blanks(s.substr(1));
   }
   if (s.empty() || s.front() == ':') return;  // nothing, or a label
-  if (from_batch && echo_ && !quiet) write_text(io.output, "\n" + prompt() + std::string(s) + "\n");
+  if (from_batch && echo_ && !quiet) write_text(*io.host, io.output, "\n" + prompt() + std::string(s) + "\n");
   run_pipeline(s, io);
 }
 
 void Interpreter::run_pipeline(std::string_view line, const Io& io) {
   std::optional<std::vector<SimpleCommand>> commands = parse_pipeline(line);
   if (!commands) {
-    print(io.error, "%s\n", message::syntax_error);
+    print(*io.host, io.error, "%s\n", message::syntax_error);
     return;
   }
   if (commands->size() == 1) {
@@ -240,9 +217,9 @@ void Interpreter::run_pipeline(std::string_view line, const Io& io) {
     }
     std::unique_ptr<PipeFile> next;
     if (k + 1 < commands->size()) {
-      next = std::make_unique<PipeFile>(temp_dir);
+      next = std::make_unique<PipeFile>(machine_.host(), temp_dir);
       if (!next->ok()) {
-        print(io.error, "%s\n", message::access_denied);
+        print(*io.host, io.error, "%s\n", message::access_denied);
         return;
       }
       step.output = next->fd();
@@ -263,7 +240,7 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
   if (!in_name.empty()) {
     Result<File> f = machine_.files().open(in_name, OpenMode{});
     if (!f.ok()) {
-      print_error(io.error, f.error(), in_name, drive);
+      print_error(*io.host, io.error, f.error(), in_name, drive);
       return;
     }
     file_in = std::move(*f);
@@ -276,7 +253,7 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
     Result<File> f =
         machine_.files().open(out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
     if (!f.ok()) {
-      print_error(io.error, f.error(), out_name, drive);
+      print_error(*io.host, io.error, f.error(), out_name, drive);
       return;
     }
     file_out = std::move(*f);
@@ -284,10 +261,10 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
     if (device == Device::printer || device == Device::serial) {
       // Every write would fail, and no one is there to answer the critical
       // error: the command is not run.
-      print_error(io.error, Error::write_fault, out_name, drive);
+      print_error(*io.host, io.error, Error::write_fault, out_name, drive);
       return;
     }
-    if (append && device == Device::none) drop_trailing_ctrl_z(file_out.fd());
+    if (append && device == Device::none) drop_trailing_ctrl_z(machine_.host(), file_out.fd());
     step.output = file_out.fd();
     step.output_to_file = device == Device::none;
   }
@@ -312,12 +289,12 @@ void Interpreter::execute(std::string_view text, const Io& io, bool call) {
 void Interpreter::change_drive(char letter, const Io& io) {
   Drives& drives = machine_.drives();
   if (!drives.is_mapped(letter)) {
-    print(io.output, "%s\n", message::invalid_drive);
+    print(*io.host, io.output, "%s\n", message::invalid_drive);
     return;
   }
   Result<std::string> cwd = drives.current_directory(letter);
   if (!cwd.ok()) {
-    print_error(io.output, cwd.error(), std::string{letter, ':'}, drives.current_drive());
+    print_error(*io.host, io.output, cwd.error(), std::string{letter, ':'}, drives.current_drive());
     return;
   }
   drives.set_current_drive(letter);
@@ -327,7 +304,7 @@ void Interpreter::run_external(std::string_view word, std::string_view tail, con
   Result<FoundProgram> found = find_external(machine_, variable("PATH").value_or(""), word);
   if (!found.ok()) {
     // No program ran, so the errorlevel stays as it was.
-    print(io.error, "%s\n", message::bad_command);
+    print(*io.host, io.error, "%s\n", message::bad_command);
     return;
   }
   if (found->batch) {
@@ -343,21 +320,20 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
   Descriptor read_end;
   Descriptor write_end;
   if (convert) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-      read_end = Descriptor(fds[0]);
-      write_end = Descriptor(fds[1]);
-      handles.output = fds[1];
+    if (host::Outcome<host::Pipe> pipe = machine_.host().make_pipe(false); pipe.ok()) {
+      read_end = Descriptor(machine_.host(), pipe->read_end);
+      write_end = Descriptor(machine_.host(), pipe->write_end);
+      handles.output = pipe->write_end;
     }
   }
   Result<Child> child = spawn(machine_, host_path, tail, handles, env_);
   write_end.reset();  // the child holds the only writer now
   if (!child.ok()) {
-    print(io.error, "%s\n", child.error() == Error::access_denied ? message::access_denied
+    print(*io.host, io.error, "%s\n", child.error() == Error::access_denied ? message::access_denied
                                                                    : message::bad_command);
     return;
   }
-  if (read_end.get() >= 0) pump_as_dos_text(read_end.get(), io.output);
+  if (read_end.is_open()) pump_as_dos_text(machine_.host(), read_end.get(), io.output);
   Result<ReturnCode> rc = child->wait();
   if (!rc.ok()) return;
   if (rc->termination == ReturnCode::Termination::normal) {
@@ -366,7 +342,7 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
   }
   errorlevel_ = 255;
   if (rc->termination == ReturnCode::Termination::ctrl_c && batch()) {
-    write_text(io.error, "^C\n");
+    write_text(*io.host, io.error, "^C\n");
     end_batches();
   }
 }
@@ -375,14 +351,14 @@ void Interpreter::run_batch_file(const std::string& host_path, std::string_view 
                                  std::string_view tail, const Io& io, bool call) {
   const bool replaces = !call && !batches_.empty();
   if (!replaces && batches_.size() >= static_cast<size_t>(kMaxBatchDepth)) {
-    print(io.error, "%s\n", message::batch_too_deep);
+    print(*io.host, io.error, "%s\n", message::batch_too_deep);
     end_batches();
     return;
   }
   BatchFrame frame;
   frame.parameters.emplace_back(word);
   for (std::string& p : split_batch_parameters(tail)) frame.parameters.push_back(std::move(p));
-  frame.lines = read_batch_lines(host_path);
+  frame.lines = read_batch_lines(machine_.host(), host_path);
   if (replaces) {
     // Without CALL the new batch file takes the place of the running one,
     // however often that happens: nothing is left to come back to.
@@ -403,7 +379,7 @@ void Interpreter::run_batch(const Io& io) {
   while (!stop_batches_ && !exit_requested_) {
     if (batches_[level].next >= batches_[level].lines.size()) break;
     if (interrupted_ && *interrupted_) {
-      write_text(io.error, "^C\n");
+      write_text(*io.host, io.error, "^C\n");
       end_batches();
       break;
     }
@@ -431,7 +407,7 @@ void Interpreter::go_to(std::string_view label, const Io& io) {
       }
     }
   }
-  print(io.error, "%s\n", message::label_not_found);
+  print(*io.host, io.error, "%s\n", message::label_not_found);
   end_batches();
 }
 

@@ -3,14 +3,12 @@
 // handed to a host shell.
 #pragma once
 
-#include <unistd.h>
-
-#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/host/signals.h"
 #include "dos/machine.h"
 
 namespace dos::shell {
@@ -18,11 +16,13 @@ namespace dos::shell {
 // Where one command's standard handles go.
 struct Io {
   int input = -1;  // -1: not redirected (a host program gets end-of-file)
-  int output = STDOUT_FILENO;
-  int error = STDERR_FILENO;
+  int output = host::kStandardOutput;
+  int error = host::kStandardError;
   // Output redirected by this interpreter into a file: a host program's
   // output on its way there is made DOS text.
   bool output_to_file = false;
+  // The host the descriptors belong to; set by the interpreter.
+  host::Host* host = nullptr;
 };
 
 // One running batch file.
@@ -46,7 +46,7 @@ class Interpreter {
 
   // `interrupted`, when given, is set by the host's SIGINT: the running
   // batch file stops at its next line.
-  explicit Interpreter(Machine& machine, volatile std::sig_atomic_t* interrupted = nullptr);
+  explicit Interpreter(Machine& machine, host::InterruptFlag* interrupted = nullptr);
 
   // Runs one command line, as for /C. The result is the errorlevel.
   int run_line(std::string_view line);
@@ -93,7 +93,7 @@ class Interpreter {
   Machine& machine_;
   Io console_;  // the interpreter's own standard handles
   std::vector<std::string> env_;
-  volatile std::sig_atomic_t* interrupted_;
+  host::InterruptFlag* interrupted_;
   bool echo_ = true;
   int errorlevel_ = 0;
   bool exit_requested_ = false;

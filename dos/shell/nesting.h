@@ -3,11 +3,13 @@
 // with processes.
 #pragma once
 
+#include "dos/host/host.h"
+
 namespace dos::shell {
 
 constexpr int kMaxNestedInterpreters = 16;
 
 // The unbroken run of parent processes that run the same executable.
-int nested_interpreters();
+int nested_interpreters(host::Host& host);
 
 }  // namespace dos::shell

@@ -1,11 +1,8 @@
 #include "dos/shell/output.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "dos/cp437.h"
@@ -19,10 +16,11 @@ namespace {
 
 enum class Reader { dos_program, terminal, host_program };
 
-Reader reader_of(int fd) {
-  if (::isatty(fd) == 1) return Reader::terminal;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return Reader::host_program;
+Reader reader_of(host::Host& host, int fd) {
+  if (host.is_terminal(fd)) return Reader::terminal;
+  host::Outcome<host::FileInfo> info = host.info(fd);
+  if (info.ok() && (info->type == host::FileType::fifo || info->type == host::FileType::socket))
+    return Reader::host_program;
   return Reader::dos_program;
 }
 
@@ -40,63 +38,70 @@ std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
   return out;
 }
 
-void write_all(int fd, std::string_view bytes) {
+void write_all(host::Host& host, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a full disk or a closed reader: the output is lost, as in DOS
-    bytes.remove_prefix(static_cast<size_t>(n));
+    const host::Outcome<size_t> n =
+        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!n.ok() || *n == 0) return;  // a full disk or a closed reader: the output is lost, as in DOS
+    bytes.remove_prefix(*n);
   }
 }
 
 }  // namespace
 
-bool carries_host_text(int fd) { return reader_of(fd) != Reader::dos_program; }
+bool carries_host_text(host::Host& host, int fd) { return reader_of(host, fd) != Reader::dos_program; }
 
-void write_bytes(int fd, std::string_view bytes) {
-  const Reader reader = reader_of(fd);
+void write_bytes(host::Host& host, int fd, std::string_view bytes) {
+  const Reader reader = reader_of(host, fd);
   if (reader == Reader::dos_program) {
-    write_all(fd, bytes);
+    write_all(host, fd, bytes);
   } else {
-    write_all(fd, host_text(bytes, reader == Reader::terminal));
+    write_all(host, fd, host_text(bytes, reader == Reader::terminal));
   }
 }
 
-void write_text(int fd, std::string_view text) {
+void write_text(host::Host& host, int fd, std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  write_bytes(fd, out);
+  write_bytes(host, fd, out);
 }
 
-void print(int fd, const char* format, ...) {
+std::optional<char> read_one_byte(host::Host& host, int fd) {
+  uint8_t byte = 0;
+  host::Outcome<size_t> got = host.read(fd, std::span(&byte, 1));
+  if (!got.ok() || *got == 0) return std::nullopt;
+  return static_cast<char>(byte);
+}
+
+void print(host::Host& host, int fd, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = dos::vformat(format, args);
   va_end(args);
-  write_text(fd, text);
+  write_text(host, fd, text);
 }
 
-void print_error(int fd, Error error, std::string_view path, char current_drive) {
+void print_error(host::Host& host, int fd, Error error, std::string_view path, char current_drive) {
   switch (error) {
-    case Error::invalid_drive: print(fd, "%s\n", message::invalid_drive); return;
-    case Error::path_not_found: print(fd, "%s\n", message::path_not_found); return;
-    case Error::file_not_found: print(fd, "%s\n", message::file_not_found); return;
+    case Error::invalid_drive: print(host, fd, "%s\n", message::invalid_drive); return;
+    case Error::path_not_found: print(host, fd, "%s\n", message::path_not_found); return;
+    case Error::file_not_found: print(host, fd, "%s\n", message::file_not_found); return;
     case Error::not_ready: {
       char drive = path.size() >= 2 && path[1] == ':' ? dos_upper(path[0]) : current_drive;
-      print(fd, "Not ready reading drive %c\n", drive);
+      print(host, fd, "Not ready reading drive %c\n", drive);
       return;
     }
-    case Error::no_space: print(fd, "%s\n", message::disk_full); return;
+    case Error::no_space: print(host, fd, "%s\n", message::disk_full); return;
     case Error::write_fault: {
       const std::string name(device_display_name(path));
-      print(fd, "Write fault error writing device %s\n", name.c_str());
+      print(host, fd, "Write fault error writing device %s\n", name.c_str());
       return;
     }
-    default: print(fd, "%s\n", message::access_denied); return;
+    default: print(host, fd, "%s\n", message::access_denied); return;
   }
 }
 

@@ -1,25 +1,29 @@
 // Writing the interpreter's own output: DOS text, CR LF at every line end.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "dos/error.h"
+#include "dos/host/host.h"
 
 namespace dos::shell {
 
 // Writes `text` to the descriptor with each LF written as CR LF.
-void write_text(int fd, std::string_view text);
+void write_text(host::Host& host, int fd, std::string_view text);
 // Writes DOS bytes: as they are into a file or device, which a DOS program
 // reads; as the host's text to a terminal, pipe or socket (a console, a
 // journal, the machine's child console), where code page 437 goes out as
 // UTF-8 and, but on a terminal, CR LF as LF.
-void write_bytes(int fd, std::string_view bytes);
+void write_bytes(host::Host& host, int fd, std::string_view bytes);
+// Reads one byte (a key, for a pause), or nothing at the end of the input.
+std::optional<char> read_one_byte(host::Host& host, int fd);
 // True for a terminal, pipe or socket, which carry the host's text (UTF-8,
 // LF); a file or device holds DOS bytes.
-bool carries_host_text(int fd);
+bool carries_host_text(host::Host& host, int fd);
 // printf into write_text.
-[[gnu::format(printf, 2, 3)]] void print(int fd, const char* format, ...);
+void print(host::Host& host, int fd, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Messages as DOS users know them.
 namespace message {
@@ -46,6 +50,6 @@ constexpr const char* too_many_parameters = "Too many parameters";
 
 // The message for a failed file service on `path` (its drive names a drive
 // that is not ready).
-void print_error(int fd, Error error, std::string_view path, char current_drive);
+void print_error(host::Host& host, int fd, Error error, std::string_view path, char current_drive);
 
 }  // namespace dos::shell

@@ -1,11 +1,6 @@
 #include "dos/shell/program_search.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "dos/command_words.h"
@@ -17,41 +12,15 @@
 namespace dos::shell {
 namespace {
 
-std::string join(const std::string& host_dir, std::string_view name) {
-  return (host_dir == "/" ? "" : host_dir) + "/" + std::string(name);
+// Whether a host file may stand for a candidate: a regular file, and
+// executable where it stands for a program without an extension.
+using Usable = bool (*)(host::Host& host, const std::string& path);
+
+bool is_regular(host::Host& host, const std::string& path) { return host::is_regular_file(host, path); }
+
+bool is_executable(host::Host& host, const std::string& path) {
+  return is_regular(host, path) && host.can_execute(path);
 }
-
-// One directory read once; every candidate name is looked up in it as the
-// machine's lookups do: an exact match wins, else the first in name order.
-class Listing {
- public:
-  explicit Listing(const std::string& host_dir) : dir_(host_dir) {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(host_dir.c_str()), ::closedir);
-    if (!d) return;
-    while (const dirent* e = ::readdir(d.get())) names_.emplace_back(e->d_name);
-  }
-
-  std::optional<std::string> find(std::string_view name) const {
-    const std::string* best = nullptr;
-    for (const std::string& n : names_) {
-      if (n == name) return join(dir_, n);
-      if (dos_iequal(n, name) && (!best || n < *best)) best = &n;
-    }
-    if (best) return join(dir_, *best);
-    return std::nullopt;
-  }
-
- private:
-  std::string dir_;
-  std::vector<std::string> names_;
-};
-
-bool is_regular(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_executable(const std::string& host) { return is_regular(host) && ::access(host.c_str(), X_OK) == 0; }
 
 // The program in one directory: `base` is the name without extension and
 // `extensions` the ones to try, in order, spelt as typed. The exact host
@@ -63,27 +32,31 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
   bool bare_tried = false;
   for (const std::string& ext : extensions) {
     const bool batch = dos_iequal(ext, ".BAT");
-    if (std::optional<std::string> hit = find(std::string(base) + ext, is_regular)) return FoundProgram{*hit, batch};
+    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular)) return FoundProgram{*hit, batch};
     // .COM and .EXE may stand for the host program without an extension,
     // but never for one named as a DOS command.
     if (batch || bare_tried || is_dos_command_word(base)) continue;
     bare_tried = true;
-    if (std::optional<std::string> bare = find(base, is_executable)) return FoundProgram{*bare, false};
+    if (std::optional<std::string> bare = find(base, &is_executable)) return FoundProgram{*bare, false};
   }
   return std::nullopt;
 }
 
-std::optional<FoundProgram> search_directory(const std::string& host_dir, std::string_view base,
-                                             const std::vector<std::string>& extensions) {
-  auto exact = [&](std::string_view name, bool (*usable)(const std::string&)) {
-    return exact_program_file(host_dir, name, usable == is_executable);
+std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
+                                             std::string_view base, const std::vector<std::string>& extensions) {
+  host::Host& host = directories.host();
+  auto exact = [&](std::string_view name, Usable usable) {
+    return exact_program_file(host, host_dir, name, usable == is_executable);
   };
   if (std::optional<FoundProgram> found = first_candidate(base, extensions, exact)) return found;
-  const Listing listing(host_dir);
-  auto listed = [&](std::string_view name, bool (*usable)(const std::string&)) -> std::optional<std::string> {
-    std::optional<std::string> hit = listing.find(name);
-    if (hit && usable(*hit)) return hit;
-    return std::nullopt;
+  host::Outcome<host::Listing*> listing = directories.listing(host_dir);
+  if (!listing.ok()) return std::nullopt;
+  auto listed = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
+    const host::Listing::Entry* hit = (*listing)->find(name);
+    if (!hit) return std::nullopt;
+    std::string path = host::join_host(host_dir, hit->host_name);
+    if (!usable(host, path)) return std::nullopt;
+    return path;
   };
   return first_candidate(base, extensions, listed);
 }
@@ -116,14 +89,15 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   }
 
   const Drives& drives = machine.drives();
+  host::Directories& directories = drives.directories();
   if (!parts.directory.empty()) {
     std::optional<std::string> dir = host_directory(drives, parts.directory);
     if (!dir) return R::failure(Error::path_not_found);
-    if (auto found = search_directory(*dir, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
     return R::failure(Error::file_not_found);
   }
   if (std::optional<std::string> here = host_directory(drives, ".")) {
-    if (auto found = search_directory(*here, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *here, base, extensions)) return *found;
   }
   // Every entry is tried, also after one on a missing or not-ready drive;
   // a directory named twice is searched once.
@@ -135,7 +109,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     if (entry.empty()) continue;
     std::optional<std::string> dir = host_directory(drives, entry);
     if (!dir || std::find(searched.begin(), searched.end(), *dir) != searched.end()) continue;
-    if (auto found = search_directory(*dir, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
     searched.push_back(std::move(*dir));
   }
   return R::failure(Error::file_not_found);

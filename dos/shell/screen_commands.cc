@@ -1,15 +1,11 @@
 // CLS: clears a terminal with its own clear-screen string; output that goes
 // into a file or a pipe gets nothing, so a redirected answer stays clean.
-#include <unistd.h>
-
 #include <string>
 
+#include "dos/host/terminfo.h"
 #include "dos/shell/internal_commands.h"
 #include "dos/shell/interpreter.h"
 #include "dos/shell/output.h"
-
-// Last: its capability macros (`lines`, `columns`, ...) would rewrite our names.
-#include <term.h>
 
 namespace dos::shell {
 namespace {
@@ -17,24 +13,16 @@ namespace {
 // The terminal's clear-screen string from terminfo; the ANSI one for a
 // terminal that terminfo does not know.
 std::string clear_string(int fd) {
-  std::string out = "\x1b[H\x1b[2J";
-  TERMINAL* previous = cur_term;
-  int status = 0;
-  if (setupterm(nullptr, fd, &status) == 0) {
-    char name[] = "clear";
-    const char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0') out = value;
-    TERMINAL* ours = set_curterm(previous);
-    del_curterm(ours);
-  }
-  return out;
+  std::optional<host::Terminfo> entry = host::load_terminfo({}, fd);
+  std::string clear = entry ? entry->string_of("clear") : std::string();
+  return clear.empty() ? std::string("\x1b[H\x1b[2J") : clear;
 }
 
 }  // namespace
 
 void cls_command(Interpreter&, std::string_view, const Io& io) {
-  if (::isatty(io.output) != 1) return;
-  write_bytes(io.output, clear_string(io.output));
+  if (!io.host->is_terminal(io.output)) return;
+  write_bytes(*io.host, io.output, clear_string(io.output));
 }
 
 }  // namespace dos::shell

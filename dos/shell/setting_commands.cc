@@ -10,13 +10,13 @@ namespace {
 // "NAME is on", or ON and OFF set it.
 void on_off(const char* name, bool& setting, std::string_view rest, const Io& io) {
   std::string_view value = trim(rest);
-  if (value.empty()) return print(io.output, "%s is %s\n", name, setting ? "on" : "off");
+  if (value.empty()) return print(*io.host, io.output, "%s is %s\n", name, setting ? "on" : "off");
   if (dos_iequal(value, "ON")) {
     setting = true;
   } else if (dos_iequal(value, "OFF")) {
     setting = false;
   } else {
-    print(io.output, "Must specify ON or OFF\n");
+    print(*io.host, io.output, "Must specify ON or OFF\n");
   }
 }
 

@@ -15,6 +15,7 @@ void LauncherMachine::restart(std::vector<std::string> env) { restart(std::move(
 void LauncherMachine::restart(std::vector<std::string> env,
                               const std::function<void(dos::MachineOptions&)>& adjust) {
   dos::MachineOptions options;
+  options.host = host_;
   options.host_env = std::move(env);
   options.host_env.push_back("DOS_DRIVE_C=" + dir_.path());
   options.host_cwd = dir_ / "WORK";

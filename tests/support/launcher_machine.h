@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host/faulty_host.h"
 #include "dos/machine.h"
 #include "launcher/launcher_state.h"
 #include "tests/support/scratch.h"
@@ -23,6 +24,8 @@ class LauncherMachine {
   void restart(std::vector<std::string> env, const std::function<void(dos::MachineOptions&)>& adjust);
 
   dos::Machine& machine() { return *machine_; }
+  // The machine's host, which fails what a test tells it to.
+  dos::host::FaultyHost& faults() { return *host_; }
   zymlan::launcher::LauncherState& state() { return state_; }
   std::string host(std::string_view relative) const { return dir_ / relative; }
   // Makes a host file, with its directories.
@@ -32,6 +35,7 @@ class LauncherMachine {
 
  private:
   ScratchDir dir_;
+  std::shared_ptr<dos::host::FaultyHost> host_ = std::make_shared<dos::host::FaultyHost>();
   std::unique_ptr<dos::Machine> machine_;
   zymlan::launcher::LauncherState state_;
 };

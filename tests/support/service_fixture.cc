@@ -5,6 +5,7 @@ namespace test {
 ServiceFixture::ServiceFixture(std::vector<std::string> extra_env) : req(dir / "req") {
   make_dir(req);
   dos::MachineOptions options;
+  options.host = host;
   options.host_env = {"DOS_DRIVE_R=" + req, "DOS_DRIVE_W=" + dir.path()};
   options.host_env.insert(options.host_env.end(), extra_env.begin(), extra_env.end());
   options.host_cwd = dir.path();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host/faulty_host.h"
 #include "dos/machine.h"
 #include "screen/console.h"
 #include "screen/screen.h"
@@ -29,6 +30,8 @@ class ServiceFixture {
 
   ScratchDir dir;
   std::string req;  // host path of drive R
+  // The machine's host: it fails what a test tells it to.
+  std::shared_ptr<dos::host::FaultyHost> host = std::make_shared<dos::host::FaultyHost>();
   dos::FixedClock* clock = nullptr;
   std::unique_ptr<dos::Machine> machine;
   zymlan::screen::StringConsole console{true};

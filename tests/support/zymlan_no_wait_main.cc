@@ -1,7 +1,6 @@
 // ZYMLAN as the program runs it, without the second of waiting between
 // marking a line busy and reading its request: the crash test sends many
 // requests, and that wait would make it last minutes.
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,10 +9,11 @@
 #include "service/service.h"
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
-  zymlan::screen::StdoutConsole console;
-  dos::Machine machine(dos::Machine::host_options());
+  dos::MachineOptions options = dos::Machine::host_options();
+  options.ignore_broken_pipes = true;
+  dos::Machine machine(std::move(options));
+  zymlan::screen::StdoutConsole console(machine);
   return zymlan::zymlan_main(machine, console, args,
                           [](zymlan::Service& service) { service.busy_wait = std::chrono::milliseconds(0); });
 }

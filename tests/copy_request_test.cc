@@ -111,10 +111,10 @@ class Copier {
   }
   // Faults in force for the copy itself only: the request is read and the
   // answer written as usual.
-  void fault_during_copy(std::function<void(dos::Faults&)> set) {
+  void fault_during_copy(std::function<void(dos::host::FaultyHost&)> set) {
     console.on_write = [this, set = std::move(set)](std::string_view shown) {
-      if (shown.find("  destination filename") != std::string_view::npos) set(f.machine->faults());
-      if (shown.find(" FAIL ") != std::string_view::npos) f.machine->faults() = dos::Faults{};
+      if (shown.find("  destination filename") != std::string_view::npos) set((*f.host));
+      if (shown.find(" FAIL ") != std::string_view::npos) f.host->clear();
     };
   }
 
@@ -238,9 +238,9 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"origin a directory", "W:\\DL", "W:\\OUT\\OLD.ZIP", 5, "Origin is a directory", {}},
       {"origin a drive alone", "W:", "W:\\OUT\\OLD.ZIP", 5, "Origin is a directory", {}},
       {"origin unreadable", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
-       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 0; }); }},
+       [](Copier& c) { c.fault_during_copy([](dos::host::FaultyHost& f) { f.read_budget = 0; }); }},
       {"read fails in the second block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
-       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.read_budget = 65290; }); }},
+       [](Copier& c) { c.fault_during_copy([](dos::host::FaultyHost& f) { f.read_budget = 65290; }); }},
       {"origin on a drive that is not ready", "Q:\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5, {}},
       {"destination on no drive", "W:\\DL\\FILE.ZIP", "K:\\OLD.ZIP", 2, text2, {}},
       {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 2, text2, {}},
@@ -283,9 +283,9 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"temporary's name held by a FIFO", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
        [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("OUT/OLD.$$2").c_str(), 0666), 0); }},
       {"disk full in the first block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
-       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.write_budget = 1000; }); }},
+       [](Copier& c) { c.fault_during_copy([](dos::host::FaultyHost& f) { f.write_budget = 1000; }); }},
       {"disk full at a block's end", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
-       [](Copier& c) { c.fault_during_copy([](dos::Faults& f) { f.write_budget = 65280; }); }},
+       [](Copier& c) { c.fault_during_copy([](dos::host::FaultyHost& f) { f.write_budget = 65280; }); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -364,7 +364,7 @@ TEST(CopyTest, WithoutTheOriginsStampTheCopyKeepsItsOwnTime) {
   c.start();
   test::write_file(c.host("DL/FILE.ZIP"), content(10));
   set_mtime(c.host("DL/FILE.ZIP"), {1'000'000'000, 0});
-  c.fault_during_copy([](dos::Faults& f) { f.stamps_unreadable = true; });
+  c.fault_during_copy([](dos::host::FaultyHost& f) { f.stamps_unreadable = true; });
   const time_t before = ::time(nullptr);
   EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
   EXPECT_GE(mtime_of(c.host("OUT/NEW.ZIP")).tv_sec, before);

@@ -2,13 +2,12 @@
 // however the process ends.
 #pragma once
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <array>
+#include <memory>
 #include <string_view>
 
-namespace dos::bios {
+#include "dos/host/host.h"
+
+namespace dos::host {
 
 // While a Terminal is alive and its descriptor is a terminal, input is raw
 // and non-blocking: no echo, no line editing, Ctrl-C, Ctrl-S and the other
@@ -32,7 +31,7 @@ bool usable_terminal(int fd);
 
 class Terminal {
  public:
-  explicit Terminal(int fd = STDIN_FILENO);
+  explicit Terminal(int fd = kStandardInput);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -52,14 +51,13 @@ class Terminal {
   static void release_output();
 
  private:
-  static constexpr int kSignalCount = 9;
+  struct Replaced;
   void catch_signals();
   void release_signals();
 
   bool active_ = false;
   // The actions our restoring handler replaced, put back on destruction.
-  std::array<struct sigaction, kSignalCount> previous_{};
-  std::array<bool, kSignalCount> replaced_{};
+  std::unique_ptr<Replaced> replaced_;
 };
 
-}  // namespace dos::bios
+}  // namespace dos::host

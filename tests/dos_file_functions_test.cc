@@ -134,7 +134,7 @@ TEST(DosFileFunctionsTest, FullDiskCreateUniqueAndTooManyHandles) {
   EXPECT_TRUE(test::exists(lm.host("WORK/" + name.substr(8))));
 
   // Reserving space on a full disk writes nothing.
-  machine.faults().write_budget = 100;
+  lm.faults().write_budget = 100;
   dos.call(0x4200, unique.ax, 0, 1000);
   dos::Registers write;
   write.ax = 0x4000;
@@ -144,7 +144,7 @@ TEST(DosFileFunctionsTest, FullDiskCreateUniqueAndTooManyHandles) {
   machine.interrupt(0x21, write);
   EXPECT_EQ(write.ax, 0);
   EXPECT_EQ(test::read_file(lm.host("WORK/" + name.substr(8))).size(), 0u);
-  machine.faults().write_budget = -1;
+  lm.faults().write_budget = -1;
 
   // Fifteen more fill the table of twenty.
   for (int i = 0; i < 14; ++i) {

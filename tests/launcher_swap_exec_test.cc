@@ -329,7 +329,7 @@ TEST_F(SwapTest, SwapFileNamesAndSpaceReservation) {
   ASSERT_EQ(zymlan::launcher::prepare_swap(named, file, "C:\\TEMP\\$$AAAAAA.AAA"), zymlan::launcher::store_method::file);
   EXPECT_EQ(test::list_dir(lm_.host("TEMP")), (std::vector<std::string>{"$$AAAAAA.AAA"}));
   zymlan::launcher::release_store(named);
-  machine().faults().write_budget = 4096;
+  lm_.faults().write_budget = 4096;
   for (const uint16_t method : {file, static_cast<uint16_t>(file | unique_name)}) {
     zymlan::launcher::SwapSession full(machine());
     EXPECT_EQ(zymlan::launcher::prepare_swap(full, method, method & unique_name ? "C:\\TEMP\\" : "C:\\TEMP\\$$AAAAAA.AAA"),
@@ -337,7 +337,7 @@ TEST_F(SwapTest, SwapFileNamesAndSpaceReservation) {
     EXPECT_EQ(swap_files(), 0u);
   }
   // Not reserving, then the writes fill the disk: 0x0502 and no file.
-  machine().faults().write_budget = 4096;
+  lm_.faults().write_budget = 4096;
   EXPECT_EQ(run(file | unique_name | zymlan::launcher::method_bits::no_reserve), 0x0502);
   EXPECT_EQ(swap_files(), 0u);
   EXPECT_FALSE(seen_.ran);

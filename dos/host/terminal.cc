@@ -1,13 +1,16 @@
-#include "dos/bios/terminal.h"
+#include "dos/host/terminal.h"
 
+#include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
-namespace dos::bios {
+namespace dos::host {
 
 namespace {
 
@@ -38,6 +41,7 @@ SavedOutput g_output;
 constexpr std::array<int, 9> kSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
                                          SIGHUP,  SIGINT,  SIGQUIT, SIGTERM};
 constexpr std::size_t kFaultSignals = 5;
+constexpr std::size_t kSignalCount = kSignals.size();
 
 extern "C" void restore_and_raise(int signal_number) {
   Terminal::restore_now();
@@ -87,6 +91,11 @@ void catch_fault_signals() {
 
 }  // namespace
 
+struct Terminal::Replaced {
+  std::array<struct sigaction, kSignalCount> previous{};
+  std::array<bool, kSignalCount> replaced{};
+};
+
 bool usable_terminal(int fd) {
   if (isatty(fd) != 1) return false;
   // Job control applies only to the controlling terminal; for another one
@@ -95,7 +104,7 @@ bool usable_terminal(int fd) {
   return foreground < 0 || foreground == getpgrp();
 }
 
-Terminal::Terminal(int fd) {
+Terminal::Terminal(int fd) : replaced_(std::make_unique<Replaced>()) {
   if (g_saved.held || !usable_terminal(fd)) return;
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) return;
@@ -154,7 +163,6 @@ void Terminal::hold_output(int fd, std::string_view bytes) {
 void Terminal::release_output() { g_output.held = 0; }
 
 void Terminal::catch_signals() {
-  static_assert(kSignals.size() == kSignalCount);
   struct sigaction ours {};
   ours.sa_handler = restore_and_raise;
   sigemptyset(&ours.sa_mask);
@@ -164,20 +172,20 @@ void Terminal::catch_signals() {
     if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
     const bool is_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
     if (i >= kFaultSignals && !is_default) continue;
-    if (sigaction(kSignals[i], &ours, &previous_[i]) == 0) replaced_[i] = true;
+    if (sigaction(kSignals[i], &ours, &replaced_->previous[i]) == 0) replaced_->replaced[i] = true;
   }
 }
 
 void Terminal::release_signals() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (!replaced_[i]) continue;
-    replaced_[i] = false;
+    if (!replaced_->replaced[i]) continue;
+    replaced_->replaced[i] = false;
     // Leave alone a handler that someone installed after ours.
     struct sigaction current {};
     if (sigaction(kSignals[i], nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == restore_and_raise)
-      sigaction(kSignals[i], &previous_[i], nullptr);
+      sigaction(kSignals[i], &replaced_->previous[i], nullptr);
   }
 }
 
-}  // namespace dos::bios
+}  // namespace dos::host

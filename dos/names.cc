@@ -1,0 +1,97 @@
+#include "dos/names.h"
+
+#include <algorithm>
+
+namespace dos {
+namespace {
+
+bool is_name_char(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
+  return kInvalid.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// Characters that DOS never puts in a name, beside the separators.
+bool refused_in_new_names(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  static constexpr std::string_view kRefused = "*?\"+,;=[]<>|:";
+  return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string dos_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = dos_upper(c);
+  return out;
+}
+
+bool dos_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_new_name_refused(std::string_view path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);  // MD NEW\ makes NEW
+  const size_t cut = path.find_last_of("\\/");
+  std::string_view name = cut != std::string_view::npos ? path.substr(cut + 1) : path;
+  if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  if (name.empty()) return true;
+  for (char c : name)
+    if (refused_in_new_names(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+bool is_valid_83_name(std::string_view name) {
+  if (name == "." || name == "..") return true;
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (char c : base)
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (!is_name_char(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string name_template(std::string_view name) {
+  std::string out(11, ' ');
+  name_template(name, out.data());
+  return out;
+}
+
+void name_template(std::string_view name, char* out) {
+  std::fill(out, out + 11, ' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), out);
+    return;
+  }
+  size_t dot = name.find('.');
+  auto fill = [out](std::string_view field, size_t at, size_t width) {
+    for (size_t i = 0; i < field.size() && i < width; ++i) {
+      if (field[i] == '*') {
+        for (size_t j = i; j < width; ++j) out[at + j] = '?';
+        return;
+      }
+      out[at + i] = dos_upper(field[i]);
+    }
+  };
+  fill(name.substr(0, dot), 0, 8);
+  if (dot != std::string_view::npos) fill(name.substr(dot + 1), 8, 3);
+}
+
+bool template_matches(std::string_view pattern_template, std::string_view name_tmpl) {
+  for (size_t i = 0; i < 11; ++i) {
+    if (pattern_template[i] != '?' && pattern_template[i] != name_tmpl[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace dos

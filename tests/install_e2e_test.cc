@@ -23,8 +23,8 @@ test::RunResult run(std::vector<std::string> argv, std::vector<std::string> env 
   return test::run(o);
 }
 
-// An installed zymlan answers STATS, and a DOS request through the
-// interpreter installed beside it.
+// An installed zymlan answers STATS, and DOS requests through the
+// interpreter and the filters installed beside it.
 void answers_requests(const std::string& zymlan) {
   test::ScratchDir dir;
   const std::string req = dir / "req";
@@ -36,13 +36,16 @@ void answers_requests(const std::string& zymlan) {
   test::Child service(o, dir / "out", dir / "err");
   test::write_file(req + "/LAN01.REQ", "STATS\r\n\r\nfrom the installed program\r\n");
   test::write_file(req + "/LAN02.REQ", "DOS ECHO installed\r\n\r\nthrough its COMMAND.COM\r\n");
-  ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); })) << test::read_file(dir / "out");
+  test::write_file(req + "/LAN03.REQ", "DOS ECHO filtered| FIND \"filter\"\r\n\r\nthrough its FIND\r\n");
+  ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP") && test::exists(req + "/LAN03.RSP"); }))
+      << test::read_file(dir / "out");
   service.send(test::kSigTerm);
   std::optional<test::RunResult> r = service.wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
   EXPECT_EQ(test::read_file(req + "/LAN01.RSP").substr(0, 26), " Transfer Statistics From ");
   EXPECT_EQ(test::read_file(req + "/LAN02.RSP").substr(0, 9), "installed");
+  EXPECT_EQ(test::read_file(req + "/LAN03.RSP"), "filtered\r\n");
   EXPECT_EQ(test::read_file(dir / "ZYMLAN.DAT").size(), 370u);
 }
 
@@ -89,6 +92,7 @@ TEST(InstallTest, CmakeInstallIntoAPrefixGivesWorkingPrograms) {
   test::RunResult r = run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   for (const char* file : {"bin/zymlan", "bin/zymdir", "lib/zymlan/zdrive/COMMAND.COM", "lib/zymlan/errorlevel-hook",
+                           "lib/zymlan/zdrive/FIND.EXE", "lib/zymlan/zdrive/SORT.EXE", "lib/zymlan/zdrive/MORE.COM",
                            "share/man/man1/zymlan.1.gz", "share/man/man1/zymdir.1.gz",
                            "lib/systemd/system/zymlan.service", "lib/systemd/system/zymlan@.service",
                            "lib/sysusers.d/zymlan.conf", "share/doc/zymlan/Zymlan.Cfg",

@@ -102,6 +102,9 @@ TEST(ExecTest, ReturnCodesOfNormalEndsAndSignals) {
 TEST(ExecTest, ProgramsThatCannotRun) {
   test::LauncherMachine m;
   m.file("WORK/plain.exe", "not a program");
+  // A DOS command word never stands for the host program of its name.
+  m.program("WORK/find", "touch ran");
+  m.program("WORK/echo", "touch ran");
   test::make_dir(m.host("WORK/adir.exe"));
   struct Case {
     const char* program;
@@ -114,12 +117,15 @@ TEST(ExecTest, ProgramsThatCannotRun) {
       {"PLAIN.EXE", dos::Error::access_denied},
       {"ADIR.EXE", dos::Error::access_denied},
       {"Q:\\X.EXE", dos::Error::invalid_drive},
+      {"FIND.EXE", dos::Error::file_not_found},
+      {"C:\\WORK\\Echo.Com", dos::Error::file_not_found},
   };
   for (const Case& c : cases) {
     dos::Result<ReturnCode> rc = dos::exec(m.machine(), c.program, "");
     ASSERT_FALSE(rc.ok()) << c.program;
     EXPECT_EQ(rc.error(), c.error) << c.program;
   }
+  EXPECT_FALSE(test::exists(m.host("WORK/ran")));
 }
 
 TEST(ExecTest, ChildRunsInTheDosCurrentDirectoryWithEndOfFileOnInput) {

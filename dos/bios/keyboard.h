@@ -86,6 +86,8 @@ class Keyboard {
   // descriptor that turns readable when one arrives, for waits that must
   // end on a stop (-1 otherwise).
   bool catches_signals() const { return signals_ != nullptr; }
+  // Whether keys can come at all: there is a terminal to read them from.
+  bool has_source() const { return fd_ >= 0; }
   int stop_fd() const { return signals_ ? signals_->wake_fd() : -1; }
 
  private:

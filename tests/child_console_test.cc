@@ -10,6 +10,7 @@
 
 #include "dos/machine.h"
 #include "dos/process.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -191,13 +192,12 @@ TEST_F(KeyedChildConsoleTest, CtrlCEndsTheChildAndF3TheProgramToo) {
 
 TEST_F(ChildConsoleTest, OutputRedirectedToAFileNeverArrives) {
   const std::string file = dir_ / "out.txt";
-  dos::host::Host& host = *dos::host::posix_host();
-  const dos::host::Outcome<int> opened =
-      host.open(file, {.access = dos::host::Access::write, .create = true, .truncate = true});
-  ASSERT_TRUE(opened.ok());
-  const int fd = *opened;
-  ASSERT_TRUE(run("printf to-file; printf to-screen >&2", dos::ChildHandles{-1, fd, -1}).ok());
-  (void)host.close(fd);
+  dos::host::Host& host = machine_->host();
+  const dos::host::Outcome<int> fd =
+      host.open(file, {.access = dos::host::Access::write, .create = true, .truncate = true, .mode = 0644});
+  ASSERT_TRUE(fd.ok());
+  ASSERT_TRUE(run("printf to-file; printf to-screen >&2", dos::ChildHandles{-1, *fd, -1}).ok());
+  host.close(*fd);
   EXPECT_EQ(seen_, "to-screen");
   EXPECT_EQ(test::read_file(file), "to-file");
   seen_.clear();
@@ -243,11 +243,7 @@ TEST_F(StoppedChildConsoleTest, AStopEndsAChildThatWouldNeverEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    // Taken as Ctrl-Break by the machine's keyboard.
-    dos::host::Host& host = *dos::host::posix_host();
-    if (c.stop_first) {
-      ASSERT_TRUE(host.signal(host.process_id(), dos::host::Signal::terminate).ok());
-    }
+    if (c.stop_first) test::raise_signal(test::kSigTerm);  // taken as Ctrl-Break by the machine's keyboard
     dos::Result<dos::ReturnCode> rc = run(c.script);
     ASSERT_TRUE(rc.ok());
     EXPECT_EQ(rc->termination, dos::ReturnCode::Termination::critical_error);  // ended by a signal

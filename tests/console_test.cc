@@ -34,6 +34,27 @@ TEST(ConsoleTest, CodePage437TextGoesOutAsUtf8) {
   }
 }
 
+// A program's line that begins as a journal prefix would is text to the
+// journal: it gets the plain prefix before it. Elsewhere it stays as it is.
+TEST(ConsoleTest, OutsideTextSetsNoJournalPriority) {
+  struct Case {
+    bool journal;
+    std::string written;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {true, "<3>not an error\r\n", "<6><3>not an error\n"},
+      {true, "  <3>indented\r\n", "  <3>indented\n"},
+      {true, "plain\r\n", "plain\n"},
+      {false, "<3>into a file\r\n", "<3>into a file\n"},
+  };
+  for (const Case& c : cases) {
+    zymlan::screen::StringConsole console(false, c.journal);
+    console.write_message(c.written);
+    EXPECT_EQ(console.text(), c.shown) << c.written;
+  }
+}
+
 // At the end of a console run on a terminal the line the clock left open
 // is ended, so the shell's prompt does not write over the status line.
 TEST(ConsoleTest, EndLineClosesOnlyAnOpenLineOnATerminal) {

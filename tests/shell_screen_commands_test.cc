@@ -1,12 +1,13 @@
 // CLS.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "dos/shell/interpreter.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/shell_machine.h"
 
 namespace {
@@ -53,27 +54,16 @@ TEST_F(ShellScreenCommandsTest, ClsClearsATerminalAndWritesNothingIntoAFile) {
       // a row scrolls the terminal blank, and no control string is sent.
       {"dumb", blank_rows},
   };
-  dos::host::Host& host = m_.machine().host();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     ScopedTerm term(c.term);
-    dos::host::Outcome<dos::host::Pty> pty = host.open_pty({76, 15});
+    test::Pty pty(76, 15);
     ASSERT_TRUE(pty.ok());
     dos::shell::Interpreter shell(m_.machine());
-    shell.execute("cls", dos::shell::Io{-1, pty->slave, pty->slave, false, &host});
+    shell.execute("cls", dos::shell::Io{-1, pty.slave(), pty.slave(), false, &m_.machine().host()});
     std::string sent;
-    std::array<uint8_t, 256> buffer{};
-    while (sent.size() < c.sent.size()) {
-      std::array<dos::host::PollItem, 1> ready{};
-      ready[0].fd = pty->master;
-      if (host.poll(ready, 5000) != 1) break;
-      const dos::host::Outcome<size_t> n = host.read(pty->master, buffer);
-      if (!n.ok() || *n == 0) break;
-      sent.append(reinterpret_cast<const char*>(buffer.data()), *n);
-    }
+    while (sent.size() < c.sent.size() && pty.wait_for_output(std::chrono::seconds(5))) sent += pty.read_available();
     EXPECT_EQ(sent, c.sent);
-    (void)host.close(pty->slave);
-    (void)host.close(pty->master);
   }
 }
 

@@ -6,10 +6,13 @@
 namespace zymlan::screen {
 namespace {
 
-// Outside text never drives the terminal: every byte but the line ends
-// shows as the glyph the full screen shows for it, the control bytes of
-// code page 437 (ESC as an arrow, BEL as a dot) included.
-bool shown_as_glyph(uint8_t byte) { return byte >= 0x80 || byte == 0x7F || (byte < 0x20 && byte != '\r' && byte != '\n'); }
+// Outside text never drives the terminal: every byte shows as the glyph
+// the full screen shows for it, the control bytes of code page 437 (ESC as
+// an arrow, BEL as a dot) included, but the line ends and the tab, which
+// only space the text.
+bool shown_as_glyph(uint8_t byte) {
+  return byte >= 0x80 || byte == 0x7F || (byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t');
+}
 
 // The prefix by which the journal reads a line's priority (syslog's levels).
 const char* journal_prefix(Priority priority) {

@@ -12,10 +12,10 @@ using namespace std::string_literals;
 // A request's note and the board's names are code page 437: a terminal and
 // a journal both take UTF-8, so the upper half goes out as its glyphs, and
 // so do the control bytes, which never drive the terminal (no title set, no
-// colour, no bell): only the line ends stay what they are.
+// colour, no bell): only the line ends and the tab stay what they are.
 TEST(ConsoleTest, CodePage437TextGoesOutAsUtf8) {
   const std::string upper_half = "-- Caf\xC3\xA9 \xC2\xA3" "5 \xE2\x96\x91\xE2\x95\x90";
-  const std::string controls = "\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x86\x90[31m\xE2\x97\x8B\xE2\x97\x98\xE2\x8C\x82 ";
+  const std::string controls = "\xE2\x86\x90]0;PWNED\xE2\x80\xA2\xE2\x86\x90[31m\t\xE2\x97\x98\xE2\x8C\x82 ";
   struct Case {
     bool terminal;
     std::string written;

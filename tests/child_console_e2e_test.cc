@@ -41,13 +41,15 @@ void expect_screen_intact(const std::vector<std::string>& rows) {
   EXPECT_EQ(rows[0].substr(67, 12), "ZYMLAN v1.00") << rows[0];
   EXPECT_EQ(rows[1].rfind(kHistoryTitle, 0), 0u) << rows[1];
   EXPECT_EQ(rows[7].rfind(kActivityTitle, 0), 0u) << rows[7];
-  for (int r = 8; r <= 22; ++r) EXPECT_EQ(rows[static_cast<size_t>(r)].rfind(kVertical, 0), 0u) << rows[static_cast<size_t>(r)];
+  for (size_t r = 8; r <= 22; ++r) EXPECT_EQ(rows[r].rfind(kVertical, 0), 0u) << rows[r];
 }
 
 class ChildConsoleE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (test::host_program("zip").empty() || test::host_program("unzip").empty()) GTEST_SKIP() << "zip and unzip are needed";
+    if (test::host_program("zip").empty() || test::host_program("unzip").empty()) {
+      GTEST_SKIP() << "zip and unzip are needed (scripts/setup.sh installs them)";
+    }
     // A password-protected upload, as a board's user may send one.
     test::write_file(t_.path("data.txt"), "hello\n");
     test::RunOptions zip;

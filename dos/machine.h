@@ -123,19 +123,25 @@ class Machine {
   // The program's standard output, for the text it writes there itself.
   bool output_is_terminal() const { return host_->is_terminal(host::kStandardOutput); }
   // Writes all of `text`; what a closed or full output refuses is lost.
-  void write_output(std::string_view text);
+  void write_output(std::string_view text) { write_all(host::kStandardOutput, text); }
+  // The same on standard error.
+  void write_error(std::string_view text) { write_all(host::kStandardError, text); }
 
   // Suspends the program; the display shows its frame first.
   void delay(std::chrono::milliseconds time);
 
   // Children started from now on write their standard output and error
-  // (where not redirected) to a pseudo-terminal of this size instead of
-  // ours; what they write reaches interrupt 29h, byte by byte.
-  void set_child_console(int columns, int rows) { child_console_ = ChildConsole{columns, rows}; }
+  // (where not redirected) to a console of the machine's instead of ours
+  // (see ChildConsole): with a size alone, the full screen's pseudo-terminal,
+  // whose output reaches interrupt 29h, byte by byte.
+  void set_child_console(int columns, int rows) { child_console_ = ChildConsole{columns, rows, {}, true}; }
+  void set_child_console(ChildConsole console) { child_console_ = std::move(console); }
   void clear_child_console() { child_console_.reset(); }
   const std::optional<ChildConsole>& child_console() const { return child_console_; }
 
  private:
+  void write_all(int fd, std::string_view text);
+
   std::shared_ptr<host::Host> host_;
   std::vector<std::string> host_env_;
   DosVersion dos_version_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "dos/command_words.h"
 #include "dos/drives.h"
 #include "dos/process.h"
 #include "dos/program_file.h"
@@ -55,7 +56,7 @@ int try_extensions(dos::Machine& machine, std::string& path) {
     later_hit = hit;
     path.resize(end);
   }
-  if (!later_hit && dos::exact_program_file(machine.drives(), path, true)) {
+  if (!later_hit && !dos::is_dos_command_word(path) && dos::exact_program_file(machine.drives(), path, true)) {
     path += kExtensionlessAs;
     return program_kind::program;
   }

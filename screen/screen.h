@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dos/machine.h"
+#include "screen/child_text.h"
 #include "screen/confinement.h"
 #include "screen/console.h"
 #include "screen/console_mode.h"
@@ -45,6 +46,9 @@ class Screen {
 
   int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int vprintf(int force, int window, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+  // A message of window 0 that is a warning or an error: in console mode
+  // on the journal its lines carry that priority.
+  int report(Priority priority, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void history_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void show_clock(const char* time_text);
   void rewind_line();
@@ -55,6 +59,9 @@ class Screen {
 
  private:
   int write_window(int window, const std::string& text);
+  // Console mode's console for a child: its output shown as window 0's
+  // text, on a terminal of the console's width or into a pipe.
+  dos::ChildConsole console_for_child();
 
   dos::Machine& machine_;
   Console& console_;
@@ -62,6 +69,7 @@ class Screen {
   Video video_;
   Windows windows_;
   Confinement confinement_;
+  ChildText child_text_;
   bool full_screen_ = true;
 };
 

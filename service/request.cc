@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "dos/format.h"
+#include "dos/host/service_manager.h"
 #include "service/service.h"
 
 namespace zymlan {
@@ -175,7 +176,14 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     result = (this->*command.handler)();
     break;
   }
-  if (result == HandlerResult::exit) return exit_code_;
+  last_request_ = dos::format("Last request %.8s at %s, line %c%c", dos::dos_upper(request_.function_word).c_str(),
+                              time_text_.c_str(), line_id_[0], line_id_[1]);
+  if (result == HandlerResult::exit) {
+    dos::host::notify_status(dos::format("Exit with errorlevel %d at %s", *exit_code_, time_text_.c_str()));
+    dos::host::notify_stopping();
+    return exit_code_;
+  }
+  tell_status();
   if (result == HandlerResult::completed) files.remove(request_.busy_marker);
   return std::nullopt;
 }
@@ -268,7 +276,7 @@ bool Service::clear_response_temp() {
   dos::FileSystem& files = machine_.files();
   const std::string& temp = request_.response_temp;
   if (files.is_link(temp)) {
-    screen_.printf(1, screen::window::kActivity, "  %s is a symbolic link: removed, never written through.\r",
+    screen_.report(screen::Priority::warning, "  %s is a symbolic link: removed, never written through.\r",
                    temp.c_str());
   }
   const dos::Error removed = files.remove(temp);

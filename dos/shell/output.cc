@@ -70,6 +70,8 @@ Error Output::take_failure(int fd) const {
   return Error::none;
 }
 
+bool carries_host_text(host::Host& host, int fd) { return reader_of(host, fd) != Reader::dos_program; }
+
 void write_bytes(const Output& out, int fd, std::string_view bytes) {
   const Reader reader = reader_of(out.host(), fd);
   if (reader == Reader::dos_program) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dos/command_words.h"
 #include "dos/machine.h"
 #include "dos/program_file.h"
 #include "dos/shell/command_line.h"
@@ -37,10 +38,12 @@ std::optional<std::pair<FoundProgram, Hit>> first_candidate(std::string_view bas
     if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular))
       return std::pair{FoundProgram{*hit, batch}, first ? Hit::first : Hit::later};
     first = false;
-    // .COM and .EXE may stand for the host program without an extension.
-    if (batch || bare_tried) continue;
+    // .COM and .EXE may stand for the host program without an extension,
+    // but never for one named as a DOS command.
+    if (batch || bare_tried || is_dos_command_word(base)) continue;
     bare_tried = true;
-    if (std::optional<std::string> bare = find(base, &is_executable)) return std::pair{FoundProgram{*bare, false}, Hit::bare};
+    if (std::optional<std::string> bare = find(base, &is_executable))
+      return std::pair{FoundProgram{*bare, false}, Hit::bare};
   }
   return std::nullopt;
 }

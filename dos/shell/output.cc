@@ -14,14 +14,12 @@ namespace dos::shell {
 
 namespace {
 
-enum class Reader { dos_program, terminal, host_program };
-
-Reader reader_of(host::Host& host, int fd) {
-  if (host.is_terminal(fd)) return Reader::terminal;
+OutputReader output_reader(host::Host& host, int fd) {
+  if (host.is_terminal(fd)) return OutputReader::terminal;
   host::Outcome<host::FileInfo> info = host.info(fd);
   if (info.ok() && (info->type == host::FileType::fifo || info->type == host::FileType::socket))
-    return Reader::host_program;
-  return Reader::dos_program;
+    return OutputReader::host_program;
+  return OutputReader::dos_program;
 }
 
 std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
@@ -47,25 +45,49 @@ void write_all(host::Host& host, int fd, std::string_view bytes) {
   }
 }
 
+void write_for(host::Host& host, int fd, OutputReader reader, std::string_view bytes) {
+  if (reader == OutputReader::dos_program) {
+    write_all(host, fd, bytes);
+  } else {
+    write_all(host, fd, host_text(bytes, reader == OutputReader::terminal));
+  }
+}
+
+void append_dos_lines(std::string_view text, std::string& out) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
 }  // namespace
 
 void write_bytes(host::Host& host, int fd, std::string_view bytes) {
-  const Reader reader = reader_of(host, fd);
-  if (reader == Reader::dos_program) {
-    write_all(host, fd, bytes);
-  } else {
-    write_all(host, fd, host_text(bytes, reader == Reader::terminal));
-  }
+  write_for(host, fd, output_reader(host, fd), bytes);
 }
 
 void write_text(host::Host& host, int fd, std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
+  append_dos_lines(text, out);
   write_bytes(host, fd, out);
+}
+
+CommandOutput::CommandOutput(host::Host& host, int fd) : host_(host), fd_(fd), reader_(output_reader(host, fd)) {
+  held_.reserve(kPieceBytes + 1024);
+}
+
+void CommandOutput::write_text(std::string_view text) {
+  // Whole texts only, so that a CR LF pair never falls apart between two
+  // pieces.
+  append_dos_lines(text, held_);
+  if (held_.size() >= kPieceBytes) flush();
+}
+
+void CommandOutput::flush() {
+  if (held_.empty()) return;
+  write_for(host_, fd_, reader_, held_);
+  held_.clear();
 }
 
 std::optional<char> read_one_byte(host::Host& host, int fd) {

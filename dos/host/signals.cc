@@ -21,9 +21,9 @@ volatile sig_atomic_t g_resized = 0;
 
 constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void on_break_signal(int) {
+// Wakes a wait on the catcher's descriptor, if there is a catcher.
+void wake_up() {
   const int saved_errno = errno;
-  g_break = 1;
   const int fd = g_wake_fd;
   if (fd >= 0) {
     const char byte = 0;
@@ -34,7 +34,17 @@ extern "C" void on_break_signal(int) {
   errno = saved_errno;
 }
 
-extern "C" void on_resize(int) { g_resized = 1; }
+extern "C" void on_break_signal(int) {
+  g_break = 1;
+  wake_up();
+}
+
+// A wait that sleeps until its next poll is due must still redraw a
+// resized display at once.
+extern "C" void on_resize(int) {
+  g_resized = 1;
+  wake_up();
+}
 
 InterruptFlag* g_interrupt_flag = nullptr;
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/host/faulty_host.h"
 #include "dos/machine.h"
 #include "screen/console.h"
 #include "screen/screen.h"
@@ -46,12 +47,14 @@ class TestClock : public dos::Clock {
   int still_reads_ = 0;
 };
 
-// A service on drive R, with the host's clock unless given one.
+// A service on drive R, with the host's clock and the real host unless
+// given others.
 struct Waiting {
-  explicit Waiting(std::unique_ptr<dos::Clock> clock = nullptr) {
+  explicit Waiting(std::unique_ptr<dos::Clock> clock = nullptr, std::shared_ptr<dos::host::Host> host = nullptr) {
     test::make_dir(req);
     test::make_dir(elsewhere);
     dos::MachineOptions options;
+    options.host = host;
     options.host_env = {"DOS_DRIVE_R=" + req};
     options.host_cwd = dir.path();
     options.clock = std::move(clock);
@@ -104,6 +107,19 @@ TEST(PollWaitTest, ARequestWrittenDuringTheWaitIsAnsweredBeforeTheIntervalIsUp) 
   // The drive now names another directory.
   w.machine->drives().map('R', w.elsewhere);
   EXPECT_LT(w.answer_time(w.elsewhere), 3.0);
+}
+
+// With no terminal nothing but the due poll, a request or a signal can end
+// the wait, so an idle wait is one sleep, not a tick of wake-ups.
+TEST(PollWaitTest, AnIdleWaitSleepsUntilThePollIsDue) {
+  auto host = std::make_shared<dos::host::FaultyHost>();
+  Waiting w(nullptr, host);
+  ASSERT_TRUE(w.service->start({"R:\\", "/V", "/T2"}));
+  ASSERT_FALSE(w.service->poll().has_value());  // the first look, at once
+  const int sleeps = host->count(dos::host::Call::poll);
+  ASSERT_FALSE(w.service->poll().has_value());
+  // One sleep, and at most one more where the first woke a moment early.
+  EXPECT_LE(host->count(dos::host::Call::poll) - sleeps, 2);
 }
 
 TEST(PollWaitTest, TheHourlySaveComesAfter3601IntervalsOfWaitingNotWakeUps) {

@@ -326,7 +326,13 @@ Outcome<Pty> FaultyHost::open_pty(TerminalSize size) {
   return real_->open_pty(size);
 }
 
-int FaultyHost::poll(std::span<PollItem> items, int timeout_ms) { return real_->poll(items, timeout_ms); }
+int FaultyHost::poll(std::span<PollItem> items, int timeout_ms) {
+  if (meet(Call::poll, {})) {
+    for (PollItem& item : items) item.readable = item.hung_up = false;
+    return 0;
+  }
+  return real_->poll(items, timeout_ms);
+}
 bool FaultyHost::is_terminal(int fd) { return real_->is_terminal(fd); }
 std::optional<TerminalSize> FaultyHost::terminal_size(int fd) { return real_->terminal_size(fd); }
 Time FaultyHost::real_time() { return real_->real_time(); }

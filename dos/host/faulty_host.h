@@ -51,6 +51,7 @@ enum class Call : uint8_t {
   spawn,
   make_pipe,
   open_pty,
+  poll,            // a failed one finds nothing ready
 };
 
 // The name an unnamed file goes by, after its directory, until it is

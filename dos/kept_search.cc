@@ -53,6 +53,7 @@ KeptSearch::KeptSearch(FileSystem& files, std::string pattern, uint8_t attribute
 }
 
 bool KeptSearch::follow() {
+  followed_ = true;
   Result<DosPath> dir = files_.drives().absolute(directory_);
   Result<HostPath> host = dir.ok() ? files_.drives().resolve(*dir) : Result<HostPath>::failure(dir.error());
   host_dir_ = host.ok() && host->exists ? host->path : std::string();
@@ -102,7 +103,8 @@ bool KeptSearch::seed() {
 
 Result<DirSearch> KeptSearch::find_first() {
   kept_ = false;
-  follow();
+  if (!followed_) follow();
+  followed_ = false;
   take_changes();
   if (host_dir_.empty() || !watch_.watching() || !trusted_fs_) return files_.find_first(pattern_, attributes_);
   // The watch was set up before the names are read, so nothing that

@@ -32,10 +32,13 @@ class KeptSearch {
   KeptSearch(FileSystem& files, std::string pattern, uint8_t attributes);
 
   // Find-first over the pattern: what FileSystem::find_first would answer.
+  // It follows the directory first, unless follow() was called since the
+  // last search (a wait that began with it).
   Result<DirSearch> find_first();
 
-  // Points the watch at where the pattern's directory is now; true when
-  // the watch is new, so that what came before it is looked for at once.
+  // Points the watch at where the pattern's directory is now (the drive
+  // may name another, a share may have been mounted on it); true when the
+  // watch is new, so that what came before it is looked for at once.
   bool follow();
   // Readable when the directory may have changed; -1 while not watched.
   int fd() const { return watch_.fd(); }
@@ -65,6 +68,7 @@ class KeptSearch {
   // and whether it is a drive's root.
   std::string host_dir_;
   bool at_root_ = false;
+  bool followed_ = false;  // since the last search
   // The watched directory's file system shows every change as an event.
   bool trusted_fs_ = false;
   bool seeded_ = false;

@@ -238,7 +238,8 @@ int64_t Service::wait_poll_interval() {
     const int64_t sleep_ms = std::min(clock.ms_until(start + options_.poll_interval), kLongestSleepMs);
     if (machine_.keyboard().wait_for_key(static_cast<int>(sleep_ms), request_search_->fd()))
       return std::max<int64_t>(clock.seconds() - start, 0);
-    changed = request_search_->take_changes();
+    // Once the poll is due its search takes the events.
+    changed = clock.ms_until(start + options_.poll_interval) > 0 && request_search_->take_changes();
   }
 }
 

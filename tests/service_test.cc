@@ -35,8 +35,8 @@ class TestClock : public dos::Clock {
     }
     return seconds_++;
   }
-  // Its seconds move with reads, not with time: a wait never sleeps.
-  int64_t ms_until(int64_t) override { return 0; }
+  // Its seconds move with reads, not with time: a wait sleeps a moment.
+  int64_t ms_until(int64_t second) override { return seconds_ >= second ? 0 : 1; }
   int64_t milliseconds() override { return seconds_ * 1000; }
   void stand_still_for(int reads) { still_reads_ = reads; }
   int64_t moved() const { return seconds_ - kStart; }

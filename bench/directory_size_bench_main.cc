@@ -2,7 +2,8 @@
 // in one run: for 0, 1,000, 10,000 and 100,000 other files in the request
 // directory, a STATS request's time from being written to its answer
 // (median) and the service's CPU time for it; for as many files in a COPY's
-// destination directory, a 4 KiB COPY's CPU time and latency; the
+// destination directory (the request directory empty), a 4 KiB COPY's CPU
+// time and latency (medians); the
 // service's CPU time a second while idle, against a loop that sleeps a
 // second and stats the directory; and DIR of the destination directory
 // through COMMAND.COM into a file, as a DOS request runs it, against
@@ -39,6 +40,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Every sample, for a look at the spread: "STATS 0: 1.0012 1.0020 ...".
+void show_samples(const char* what, int files, const std::vector<double>& values, double unit) {
+  std::fprintf(stderr, "%s %d:", what, files);
+  for (double v : values) std::fprintf(stderr, " %.4f", v * unit);
+  std::fprintf(stderr, "\n");
+}
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -232,12 +240,19 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   // Quiet, as a directory is between requests.
   std::this_thread::sleep_for(std::chrono::seconds(3));
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("DOS_DRIVE_R=" + req);
-  env.push_back("DOS_DRIVE_D=" + top);
-  const pid_t service = start({zymlan, "R:\\", "/V", "/T1"}, env, top, top + "/out.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started, first looks made
+  // Each phase has a service of its own: the STATS requests in a request
+  // directory with the other files, the copies in an empty one, so that
+  // the copies' figures are the destination directory's alone.
+  auto start_service = [&](const std::string& request_dir) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back("DOS_DRIVE_R=" + request_dir);
+    env.push_back("DOS_DRIVE_D=" + top);
+    const pid_t pid = start({zymlan, "R:\\", "/V", "/T1"}, env, top, request_dir + ".out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started, first looks made
+    return pid;
+  };
+  pid_t service = start_service(req);
 
   // Idle, with the sleeping loop beside it over the same seconds.
   const pid_t peer = start_sleeping_peer(req);
@@ -251,43 +266,56 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   f.peer_idle_cpu = (cpu_of(peer) - peer_from) / idle_seconds;
   stop(peer);
 
-  Arrivals arrivals(req);
   std::vector<double> latencies, cpus;
-  for (int i = 0; i < stats; ++i) {
-    // Spread over the interval: the golden ratio's fractions of a second.
-    std::this_thread::sleep_for(std::chrono::duration<double>(0.1 + std::fmod(i * 0.6180339887, 1.0)));
-    double latency = 0, cpu = 0;
-    if (!one_request(service, arrivals, req, "STATS\r\n", latency, cpu)) {
-      std::fprintf(stderr, "%d files: no answer to STATS within 10 s\n", files);
-      stop(service);
-      std::exit(1);
+  {
+    Arrivals arrivals(req);
+    for (int i = 0; i < stats; ++i) {
+      // Spread over the interval: the golden ratio's fractions of a second.
+      std::this_thread::sleep_for(std::chrono::duration<double>(0.1 + std::fmod(i * 0.6180339887, 1.0)));
+      double latency = 0, cpu = 0;
+      if (!one_request(service, arrivals, req, "STATS\r\n", latency, cpu)) {
+        std::fprintf(stderr, "%d files: no answer to STATS within 10 s\n", files);
+        stop(service);
+        std::exit(1);
+      }
+      latencies.push_back(latency);
+      cpus.push_back(cpu);
     }
-    latencies.push_back(latency);
-    cpus.push_back(cpu);
   }
+  stop(service);
+  show_samples("STATS latency (s), files", files, latencies, 1);
+  show_samples("STATS CPU (ms), files", files, cpus, 1e3);
   f.stats_latency = median(latencies);
   f.stats_cpu = median(cpus);
 
+  const std::string creq = top + "/creq";
+  std::filesystem::create_directories(creq);
+  service = start_service(creq);
   latencies.clear();
   cpus.clear();
-  for (int i = 0; i < copies; ++i) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(0.1 + std::fmod(i * 0.6180339887, 1.0)));
-    char name[16];
-    std::snprintf(name, sizeof name, "C%07d.BIN", i);
-    const std::string line = "COPY D:\\SRC\\F4K.BIN D:\\DL\\" + std::string(name) + "\r\n\r\nbench\r\n";
-    double latency = 0, cpu = 0;
-    if (!one_request(service, arrivals, req, line, latency, cpu) || !std::filesystem::exists(dl + "/" + name)) {
-      std::fprintf(stderr, "%d files: COPY not done within 10 s\n", files);
-      stop(service);
-      std::exit(1);
+  {
+    Arrivals arrivals(creq);
+    for (int i = 0; i < copies; ++i) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(0.1 + std::fmod(i * 0.6180339887, 1.0)));
+      char name[16];
+      std::snprintf(name, sizeof name, "C%07d.BIN", i);
+      const std::string line = "COPY D:\\SRC\\F4K.BIN D:\\DL\\" + std::string(name) + "\r\n\r\nbench\r\n";
+      double latency = 0, cpu = 0;
+      if (!one_request(service, arrivals, creq, line, latency, cpu) || !std::filesystem::exists(dl + "/" + name)) {
+        std::fprintf(stderr, "%d files: COPY not done within 10 s\n", files);
+        stop(service);
+        std::exit(1);
+      }
+      std::remove((dl + "/" + name).c_str());
+      latencies.push_back(latency);
+      cpus.push_back(cpu);
     }
-    std::remove((dl + "/" + name).c_str());
-    latencies.push_back(latency);
-    cpus.push_back(cpu);
   }
+  stop(service);
+  show_samples("COPY latency (s), files", files, latencies, 1);
+  show_samples("COPY CPU (ms), files", files, cpus, 1e3);
   f.copy_latency = median(latencies);
   f.copy_cpu = median(cpus);
-  stop(service);
   return f;
 }
 

@@ -62,6 +62,8 @@ void append_dos_lines(std::string_view text, std::string& out) {
 
 }  // namespace
 
+bool carries_host_text(host::Host& host, int fd) { return output_reader(host, fd) != OutputReader::dos_program; }
+
 void write_bytes(host::Host& host, int fd, std::string_view bytes) {
   write_for(host, fd, output_reader(host, fd), bytes);
 }

@@ -109,8 +109,7 @@ class Lister {
     const std::string dir_text = dos_upper(dir);
     if (!first_visit(dir_text)) return false;
     out_.set_directory(dir_text);
-    std::vector<FindRecord> all =
-        found ? records_of(*found) : matching(join_path(dir_text, name_pattern_));
+    std::vector<FindRecord> all = found ? records_of(*found) : matching(join_path(dir_text, name_pattern_));
     std::vector<FindRecord> entries = shown(all);
     bool listed = !entries.empty();
     if (listed) {
@@ -123,6 +122,7 @@ class Lister {
       if (name_pattern_ != "*.*") all = matching(join_path(dir_text, "*.*"));
       for (const FindRecord& sub : all) {
         if (!(sub.attributes & attr::directory) || sub.name == "." || sub.name == "..") continue;
+        if (!dir_shows(options_, sub.attributes)) continue;  // /A decides which are gone into too
         listed = list(join_path(dir_text, sub.name)) || listed;
       }
     }

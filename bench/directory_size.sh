@@ -6,9 +6,13 @@
 # second while idle against a loop that sleeps a second and stats the
 # directory, and DIR through COMMAND.COM into a file against `ls -l`.
 #   bench/directory_size.sh [stats requests] [copies] [file counts...]
+# ZYMLAN=... and COMMAND_COM=... measure other builds (another branch's) with
+# the same script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/directory_size_bench
-[ -x "$bin" ] && [ -x build/zymlan ] && [ -x build/zdrive/COMMAND.COM ] || { echo "build first: cmake --build build" >&2; exit 1; }
+zymlan=${ZYMLAN:-build/zymlan}
+command_com=${COMMAND_COM:-build/zdrive/COMMAND.COM}
+[ -x "$bin" ] && [ -x "$zymlan" ] && [ -x "$command_com" ] || { echo "build first: cmake --build build" >&2; exit 1; }
 echo "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-"$bin" build/zymlan build/zdrive/COMMAND.COM "${1:-20}" "${2:-10}" "${@:3}"
+"$bin" "$zymlan" "$command_com" "${1:-20}" "${2:-10}" "${@:3}"

@@ -1,13 +1,13 @@
 // What the number of other files in a directory costs the service at /T1,
 // in one run: for 0, 1,000, 10,000 and 100,000 other files in the request
 // directory, a STATS request's time from being written to its answer
-// (median) and the service's CPU time for it; for as many files in a COPY's
-// destination directory (the request directory empty), a 4 KiB COPY's CPU
-// time and latency (medians); the
-// service's CPU time a second while idle, against a loop that sleeps a
-// second and stats the directory; and DIR of the destination directory
-// through COMMAND.COM into a file, as a DOS request runs it, against
-// `ls -l` into a file.
+// (median) and the service's CPU time a request (all it spent over the
+// requests, the looks at the directory after each one included); for as
+// many files in a COPY's destination directory, the request directory
+// empty, the same of a 4 KiB COPY; the service's CPU time a second while
+// idle, against a loop that sleeps a second and stats the directory; and
+// DIR of 10,000 or more files through COMMAND.COM into a file, as a DOS
+// request runs it, against `ls -l` into a file.
 //   directory_size_bench zymlan-program command-com [stats] [copies] [counts...]
 #include <fcntl.h>
 #include <poll.h>
@@ -266,7 +266,12 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   f.peer_idle_cpu = (cpu_of(peer) - peer_from) / idle_seconds;
   stop(peer);
 
+  // A request's CPU time is all the service spends from its start to the
+  // next one's, the looks at the directory that follow it too, so it is
+  // taken over the whole phase; each one's own, up to the removal of its
+  // busy marker, is shown beside.
   std::vector<double> latencies, cpus;
+  double phase_from = cpu_of(service);
   {
     Arrivals arrivals(req);
     for (int i = 0; i < stats; ++i) {
@@ -282,17 +287,19 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
       cpus.push_back(cpu);
     }
   }
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the looks after the last one
+  f.stats_cpu = (cpu_of(service) - phase_from) / stats;
   stop(service);
   show_samples("STATS latency (s), files", files, latencies, 1);
-  show_samples("STATS CPU (ms), files", files, cpus, 1e3);
+  show_samples("STATS CPU up to its busy marker's removal (ms), files", files, cpus, 1e3);
   f.stats_latency = median(latencies);
-  f.stats_cpu = median(cpus);
 
   const std::string creq = top + "/creq";
   std::filesystem::create_directories(creq);
   service = start_service(creq);
   latencies.clear();
   cpus.clear();
+  phase_from = cpu_of(service);
   {
     Arrivals arrivals(creq);
     for (int i = 0; i < copies; ++i) {
@@ -311,11 +318,12 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
       cpus.push_back(cpu);
     }
   }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  f.copy_cpu = (cpu_of(service) - phase_from) / copies;
   stop(service);
   show_samples("COPY latency (s), files", files, latencies, 1);
-  show_samples("COPY CPU (ms), files", files, cpus, 1e3);
+  show_samples("COPY CPU up to its busy marker's removal (ms), files", files, cpus, 1e3);
   f.copy_latency = median(latencies);
-  f.copy_cpu = median(cpus);
   return f;
 }
 
@@ -363,8 +371,8 @@ int main(int argc, char** argv) {
   std::vector<Figures> table;
   for (int files : counts) table.push_back(measure(zymlan, base, files, stats, copies));
 
-  std::printf("\n| other files in the directory | STATS answered after it was written (median of %d) | CPU per STATS "
-              "| COPY of 4 KiB into a destination directory that size: CPU | its latency (median of %d) "
+  std::printf("\n| other files in the directory | STATS answered after it was written (median of %d) | CPU per STATS (mean) "
+              "| COPY of 4 KiB into a destination directory that size: CPU (mean) | its latency (median of %d) "
               "| idle CPU a second | a loop that sleeps 1 s and stats the directory |\n",
               stats, copies);
   std::printf("|---|---|---|---|---|---|---|\n");

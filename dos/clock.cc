@@ -20,6 +20,14 @@ DateTime HostClock::now() {
 
 int64_t HostClock::seconds() { return host_.real_time().seconds; }
 
+int64_t HostClock::ms_until(int64_t second) {
+  const host::Time t = host_.real_time();
+  if (t.seconds >= second) return 0;
+  // The nanoseconds already gone of this second, rounded down, so that the
+  // wait is never short.
+  return (second - t.seconds) * 1000 - t.nanoseconds / 1'000'000;
+}
+
 int64_t HostClock::milliseconds() { return host_.monotonic_ms(); }
 
 }  // namespace dos

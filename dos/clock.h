@@ -2,6 +2,7 @@
 // machine a clock of their own.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -23,6 +24,9 @@ class Clock {
   virtual DateTime now() = 0;
   // Whole seconds of the clock, for measuring intervals.
   virtual int64_t seconds() = 0;
+  // Milliseconds from now until seconds() shows `second`, rounded up; 0
+  // when it does already. A clock that cannot tell counts whole seconds.
+  virtual int64_t ms_until(int64_t second) { return std::max<int64_t>(second - seconds(), 0) * 1000; }
   // A monotonic count of milliseconds, for pacing output.
   virtual int64_t milliseconds() = 0;
 };
@@ -36,6 +40,7 @@ class HostClock : public Clock {
   explicit HostClock(host::Host& host) : host_(host) {}
   DateTime now() override;
   int64_t seconds() override;
+  int64_t ms_until(int64_t second) override;
   int64_t milliseconds() override;
 
  private:

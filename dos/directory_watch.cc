@@ -2,7 +2,7 @@
 
 namespace dos {
 
-DirectoryWatch::DirectoryWatch(host::Host& host) : host_(host) {
+DirectoryWatch::DirectoryWatch(host::Host& host, bool departures) : host_(host), departures_(departures) {
   if (host::Outcome<int> fd = host_.open_watch(); fd.ok()) fd_ = *fd;
 }
 
@@ -26,7 +26,7 @@ bool DirectoryWatch::follow(const std::string& host_dir) {
     return false;
   stop();
   if (!exists) return false;
-  host::Outcome<int> watch = host_.add_watch(fd_, host_dir, false);
+  host::Outcome<int> watch = host_.add_watch(fd_, host_dir, departures_);
   if (!watch.ok()) return false;
   // Events of an earlier watch say nothing about this one.
   take_changes();
@@ -37,19 +37,24 @@ bool DirectoryWatch::follow(const std::string& host_dir) {
   return true;
 }
 
-bool DirectoryWatch::take_changes() {
-  if (fd_ < 0) return false;
+DirectoryWatch::Changes DirectoryWatch::take_changes() {
+  Changes out;
+  if (fd_ < 0) return out;
   host::Outcome<std::vector<host::WatchEvent>> events = host_.take_watch_events(fd_);
-  if (!events.ok()) return false;
-  bool any = false;
-  for (const host::WatchEvent& e : *events) {
-    // A full queue may have held anything.
-    if (e.kind == host::WatchEvent::Kind::overflow || (watch_ >= 0 && e.watch == watch_)) {
-      any = true;
-      if (e.kind == host::WatchEvent::Kind::gone) gone_ = true;  // followed anew at the next look
+  if (!events.ok()) return out;
+  for (host::WatchEvent& e : *events) {
+    if (e.kind == host::WatchEvent::Kind::overflow) {
+      out.lost = true;  // a full queue may have held anything
+    } else if (watch_ >= 0 && e.watch == watch_) {
+      if (e.kind == host::WatchEvent::Kind::gone) {
+        gone_ = true;  // followed anew at the next look
+        out.lost = true;
+      } else if (!e.name.empty()) {
+        out.events.push_back(std::move(e));
+      }
     }
   }
-  return any;
+  return out;
 }
 
 }  // namespace dos

@@ -1,11 +1,13 @@
-// Tells when something may have arrived in one host directory: a name
-// created or moved in, or a file written and closed. A directory whose
-// changes come from another machine (a network share) gives no events, so
-// callers keep their timed polls and take this as a wake-up.
+// Tells what changed in one host directory: names created or moved in,
+// files written and closed, and, when asked for, names removed or moved
+// out. A directory whose changes come from another machine (a network
+// share) gives no events for them, so callers keep their timed polls and
+// take this as a wake-up there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/host/host.h"
 
@@ -13,7 +15,8 @@ namespace dos {
 
 class DirectoryWatch {
  public:
-  explicit DirectoryWatch(host::Host& host);
+  // With `departures`, names leaving the directory are told too.
+  explicit DirectoryWatch(host::Host& host, bool departures = false);
   ~DirectoryWatch();
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
@@ -27,14 +30,25 @@ class DirectoryWatch {
 
   // Readable when a change is waiting; -1 while nothing is watched.
   int fd() const { return watch_ >= 0 ? fd_ : -1; }
+  // Whether a watch is in place and its directory still there.
+  bool watching() const { return watch_ >= 0 && !gone_; }
 
-  // Takes the waiting events; true when there were any.
-  bool take_changes();
+  struct Changes {
+    // The watched directory's named events, in the order they happened.
+    std::vector<host::WatchEvent> events;
+    // Events were lost (the queue overflowed) or the directory itself
+    // went: anything may have happened.
+    bool lost = false;
+    bool any() const { return lost || !events.empty(); }
+  };
+  // Takes the waiting events.
+  Changes take_changes();
 
  private:
   void stop();
 
   host::Host& host_;
+  bool departures_ = false;
   int fd_ = -1;
   int watch_ = -1;     // -1: nothing watched
   bool gone_ = false;  // the watched directory was removed or renamed

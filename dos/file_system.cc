@@ -464,16 +464,27 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   char wanted[11];
   name_template(name_part, wanted);
   const bool want_dirs = (attributes & attr::directory) != 0;
+  std::vector<Candidate> matches;
+  for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
+    const host::Listing::Entry& entry = (*listing)->entries[i];
+    matches.push_back({entry.host_name, entry.dos_name});
+  }
+  return search_of(host->path, matches, attributes);
+}
+
+Result<DirSearch> FileSystem::search_of(const std::string& host_dir, std::span<const Candidate> matches,
+                                        uint8_t attributes) {
+  const bool want_dirs = (attributes & attr::directory) != 0;
   struct Found {
-    std::string host_name;
+    std::string_view host_name;
     FindRecord record;
   };
   std::vector<Found> found;
-  for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
-    const host::Listing::Entry& entry = (*listing)->entries[i];
+  found.reserve(matches.size());
+  for (const Candidate& entry : matches) {
     // Matches are looked at afresh: sizes and times are never taken from
     // the listing.
-    host::Outcome<host::FileInfo> info = host_.info(host::join_host(host->path, entry.host_name));
+    host::Outcome<host::FileInfo> info = host_.info(host::join_host(host_dir, entry.host_name));
     if (!info.ok()) continue;  // vanished since the read
     uint8_t bits = attributes_of(entry.host_name, *info);
     if ((bits & attr::directory) && !want_dirs) continue;

@@ -169,6 +169,17 @@ class FileSystem {
   // never listed, nor host files that have a device's name.
   Result<DirSearch> find_first(std::string_view pattern, uint8_t attributes);
 
+  // One entry of host directory `host_dir` that a search has matched:
+  // its host name and the DOS name it is listed under.
+  struct Candidate {
+    std::string_view host_name;
+    std::string_view dos_name;
+  };
+  // Find-first's answer for these matches (see find_first): each looked at
+  // once, afresh, those that `attributes` leaves out or that are gone
+  // dropped, in name order.
+  Result<DirSearch> search_of(const std::string& host_dir, std::span<const Candidate> matches, uint8_t attributes);
+
   Drives& drives() { return drives_; }
   host::Host& host() { return host_; }
 

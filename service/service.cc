@@ -27,8 +27,7 @@ constexpr size_t kShownDirectoryLength = 60;  // of a request directory refused 
 Service::Service(dos::Machine& machine, screen::Screen& screen)
     : machine_(machine),
       screen_(screen),
-      launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}),
-      request_watch_(machine.host()) {
+      launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}) {
   run_command = [this](const std::string& line) {
     const uint16_t result = launcher_.run_command(line);
     last_command_ = command_outcome(result);
@@ -248,6 +247,7 @@ bool Service::build_request_pattern() {
     return false;
   }
   request_pattern_ = dir + "Lan*.Req";
+  request_search_.emplace(machine_.files(), request_pattern_, 0);
   return true;
 }
 
@@ -309,6 +309,7 @@ std::optional<int> Service::poll() {
       if (++poll_counter_ <= (60 / options_.poll_interval) * 60) continue;
       poll_counter_ = 0;
       stuck_requests_.clear();  // a mended directory takes them at last
+      request_search_->refresh();  // and the directory is read in full once an hour
       save_stats();
       screen_.redraw();
       show_stats_table();
@@ -321,7 +322,7 @@ std::optional<int> Service::poll() {
   }
 
   if (std::optional<int> code = check_request_lock()) return code;
-  dos::Result<dos::DirSearch> search = machine_.files().find_first(request_pattern_, 0);
+  dos::Result<dos::DirSearch> search = request_search_->find_first();
   if (!search.ok()) {
     pending_requests_.clear();
     refresh_time();
@@ -375,27 +376,27 @@ std::optional<int> Service::check_request_lock() {
 }
 
 int64_t Service::wait_poll_interval() {
+  // Longer sleeps are cut into pieces of this length (poll takes an int).
+  constexpr int64_t kLongestSleepMs = 60'000;
   dos::Clock& clock = machine_.clock();
   int64_t start = clock.seconds();
   // A request written on this host ends the wait at once; one written from
-  // another machine is found when the interval is up.
-  bool changed = follow_request_directory();
+  // another machine is found when the interval is up. Nothing else wakes
+  // the wait but a key (when there is a terminal) or a signal.
+  bool changed = request_search_->follow();
   for (;;) {
     int64_t now = clock.seconds();
     if (now < start) start = now;  // the clock was set back
     if (changed || now - start >= options_.poll_interval) return now - start;
+    const int64_t sleep_ms = std::min(clock.ms_until(start + options_.poll_interval), kLongestSleepMs);
     // A key (or a stop signal, or a reload) ends the wait early too; it is
     // taken below.
-    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()) || machine_.keyboard().reload_pending())
+    if (machine_.keyboard().wait_for_key(static_cast<int>(sleep_ms), request_search_->fd()) ||
+        machine_.keyboard().reload_pending())
       return std::max<int64_t>(clock.seconds() - start, 0);
-    changed = request_watch_.take_changes();
+    // Once the poll is due its search takes the events.
+    changed = clock.ms_until(start + options_.poll_interval) > 0 && request_search_->take_changes();
   }
-}
-
-bool Service::follow_request_directory() {
-  dos::Result<dos::HostPath> host = machine_.drives().resolve(request_directory_part());
-  const bool found = host.ok() && host->exists;
-  return request_watch_.follow(found ? host->path : std::string());
 }
 
 std::optional<int> Service::handle_key(int key) {

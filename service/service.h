@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dos/directory_lock.h"
-#include "dos/directory_watch.h"
 #include "dos/file_system.h"
+#include "dos/kept_search.h"
 #include "dos/machine.h"
 #include "dos/text_file.h"
 #include "launcher/launcher.h"
@@ -192,9 +192,6 @@ class Service {
 
   // The loop. The wait returns the whole seconds it lasted.
   int64_t wait_poll_interval();
-  // Points the request directory's watch at where the directory is now;
-  // true when the watch is new, so that what came before it is looked for.
-  bool follow_request_directory();
   std::optional<int> handle_key(int key);
   int shutdown();
   void refresh_date();
@@ -293,7 +290,9 @@ class Service {
   // Seconds waited towards the next count of the poll counter: a wait that
   // a new request ends early counts only the time it lasted.
   int64_t waited_seconds_ = 0;
-  dos::DirectoryWatch request_watch_;
+  // The search of request_pattern_, kept from the request directory's
+  // change events where they show every change.
+  std::optional<dos::KeptSearch> request_search_;
   uint16_t copy_buffer_size_ = kCopyBufferSize;
   std::span<uint8_t> copy_buffer_;
   int copy_slot_ = OTHER_SLOT;  // statistics slot of the current copy

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/host/signals.h"
 #include "tests/support/host_conditions.h"
 
 namespace {
@@ -190,6 +191,29 @@ TEST_F(BreakSignalTest, WaitWakesAtOnceOnASignalToAnotherThread) {
   EXPECT_LT(waited, std::chrono::seconds(30));
   EXPECT_EQ(keyboard.read_key(), Keyboard::kCtrlBreak);
   EXPECT_FALSE(keyboard.wait_for_key(0));
+}
+
+// A resized terminal must be drawn again at once, however long the wait
+// would sleep: the resize wakes it, and the wait hook (the display's frame)
+// runs again.
+TEST_F(BreakSignalTest, AResizeWakesTheWaitForTheNextFrame) {
+  Keyboard keyboard(*dos::host::posix_host(), catching());
+  dos::host::ResizeSignal resized;
+  bool drawn = false;
+  keyboard.set_wait_hook([&] {
+    if (!resized.take()) return;
+    drawn = true;
+    test::raise_signal(test::kSigTerm);  // ends the wait, so that the test need not sleep it out
+  });
+  std::thread resizer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    test::raise_signal(test::kSigWinch);
+  });
+  const bool ready = keyboard.wait_for_key(60'000);
+  resizer.join();
+  EXPECT_TRUE(drawn);
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(keyboard.read_key(), Keyboard::kCtrlBreak);
 }
 
 }  // namespace

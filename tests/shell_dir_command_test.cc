@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "dos/host/faulty_host.h"
+#include "dos/shell/interpreter.h"
 #include "tests/support/shell_machine.h"
 
 namespace {
@@ -106,6 +108,42 @@ TEST_F(ShellDirTest, PauseAfterEachScreenfulDoesNotWaitAtEndOfInput) {
   EXPECT_EQ(m_.run("dir /b /p").out, want);
   EXPECT_EQ(m_.run("echo key| dir /b /p").out, want);
   EXPECT_EQ(m_.run("dir /b /p /-p").out, names);
+}
+
+// A big directory costs one look at each entry and a few large writes,
+// in the plain listing and under /S alike.
+TEST(ShellDirBigDirectoryTest, EachEntryIsLookedAtOnceAndTheOutputGoesOutInLargePieces) {
+  test::ScratchDir dir;
+  const std::string big = dir / "BIG";
+  test::make_dir(big);
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) test::write_file(big + "/F" + std::to_string(10000 + i) + ".TXT", "");
+  auto host = std::make_shared<dos::host::FaultyHost>();
+  dos::MachineOptions options;
+  options.host = host;
+  options.host_env = {"DOS_DRIVE_D=" + dir.path()};
+  options.host_cwd = dir.path();
+  dos::Machine machine(std::move(options));
+
+  struct Case {
+    const char* line;
+    int lines;  // of the listing, each file's one among them
+  };
+  const Case cases[] = {
+      {"dir D:\\BIG >D:\\OUT.TXT", kFiles + 2 + 6},
+      {"dir /s D:\\BIG >D:\\OUT.TXT", kFiles + 2 + 9},
+  };
+  for (const Case& c : cases) {
+    const int looks = host->count(dos::host::Call::info, "/BIG/F");
+    const int writes = host->count(dos::host::Call::write, "OUT.TXT");
+    dos::shell::Interpreter shell(machine);
+    shell.run_line(c.line);
+    EXPECT_EQ(host->count(dos::host::Call::info, "/BIG/F") - looks, kFiles) << c.line;
+    EXPECT_LE(host->count(dos::host::Call::write, "OUT.TXT") - writes, 4) << c.line;
+    const std::string out = test::read_file(dir / "OUT.TXT");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << c.line;
+    EXPECT_NE(out.find("F12999   TXT         0 "), std::string::npos) << c.line;
+  }
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ bool Keyboard::wait_for_key(int timeout_ms, int also_fd) {
     if (signals_) items[used++].fd = signals_->wake_fd();
     host_.poll(std::span(items).first(used), wait_ms);
     // A wake-up byte without a pending break would keep the poll awake.
-    if (signals_) signals_->drain_if_idle();
+    if (signals_ && items[used - 1].readable) signals_->drain_if_idle();
     if (also_fd >= 0 && (items[0].readable || items[0].hung_up)) return key_ready();
   }
 }

@@ -15,6 +15,8 @@ void FaultyHost::clear() {
   write_budget = -1;
   read_budget = -1;
   stamps_unreadable = false;
+  file_system_type = 0;
+  watch_events_dropped = false;
 }
 
 int FaultyHost::count(Call call, std::string_view path) const {
@@ -263,12 +265,16 @@ bool FaultyHost::can_execute(const std::string& path) { return real_->can_execut
 
 Outcome<FileSystemInfo> FaultyHost::file_system(int fd) {
   if (const Fault* f = meet_fd(Call::file_system, fd)) return failed(f);
-  return real_->file_system(fd);
+  Outcome<FileSystemInfo> out = real_->file_system(fd);
+  if (out.ok() && file_system_type != 0) out->type = file_system_type;
+  return out;
 }
 
 Outcome<FileSystemInfo> FaultyHost::file_system(const std::string& path) {
   if (const Fault* f = meet(Call::file_system, path)) return failed(f);
-  return real_->file_system(path);
+  Outcome<FileSystemInfo> out = real_->file_system(path);
+  if (out.ok() && file_system_type != 0) out->type = file_system_type;
+  return out;
 }
 
 Outcome<std::vector<DirEntry>> FaultyHost::list(const std::string& directory) {
@@ -286,13 +292,19 @@ Status FaultyHost::remove_directory(const std::string& path) {
   return real_->remove_directory(path);
 }
 
-Outcome<int> FaultyHost::open_watch() { return real_->open_watch(); }
+Outcome<int> FaultyHost::open_watch() {
+  if (const Fault* f = meet(Call::watch, {})) return failed(f);
+  return real_->open_watch();
+}
 Outcome<int> FaultyHost::add_watch(int watch_fd, const std::string& directory, bool departures) {
+  if (const Fault* f = meet(Call::watch, directory)) return failed(f);
   return real_->add_watch(watch_fd, directory, departures);
 }
 Status FaultyHost::remove_watch(int watch_fd, int watch) { return real_->remove_watch(watch_fd, watch); }
 Outcome<std::vector<WatchEvent>> FaultyHost::take_watch_events(int watch_fd) {
-  return real_->take_watch_events(watch_fd);
+  Outcome<std::vector<WatchEvent>> out = real_->take_watch_events(watch_fd);
+  if (out.ok() && watch_events_dropped) out->clear();
+  return out;
 }
 
 Outcome<int> FaultyHost::spawn(const SpawnSpec& spec) {
@@ -320,7 +332,13 @@ Outcome<Pty> FaultyHost::open_pty(TerminalSize size) {
   return real_->open_pty(size);
 }
 
-int FaultyHost::poll(std::span<PollItem> items, int timeout_ms) { return real_->poll(items, timeout_ms); }
+int FaultyHost::poll(std::span<PollItem> items, int timeout_ms) {
+  if (meet(Call::poll, {})) {
+    for (PollItem& item : items) item.readable = item.hung_up = false;
+    return 0;
+  }
+  return real_->poll(items, timeout_ms);
+}
 bool FaultyHost::is_terminal(int fd) { return real_->is_terminal(fd); }
 std::optional<TerminalSize> FaultyHost::terminal_size(int fd) { return real_->terminal_size(fd); }
 Time FaultyHost::real_time() { return real_->real_time(); }

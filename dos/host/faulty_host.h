@@ -48,9 +48,11 @@ enum class Call : uint8_t {
   list,
   make_directory,
   remove_directory,
+  watch,           // open_watch, add_watch
   spawn,
   make_pipe,
   open_pty,
+  poll,            // a failed one finds nothing ready
 };
 
 // The name an unnamed file goes by, after its directory, until it is
@@ -92,6 +94,12 @@ class FaultyHost final : public Host {
   int64_t read_budget = -1;
   // Reading an open file's modification time fails.
   bool stamps_unreadable = false;
+  // Every file system reports this type (statfs's magic number, such as
+  // NFS's 0x6969), as a network share would; 0: the real one.
+  int64_t file_system_type = 0;
+  // Directory watches report nothing, as for the changes that another
+  // machine makes on a share.
+  bool watch_events_dropped = false;
 
   Outcome<int> open(const std::string& path, OpenFlags flags) override;
   Outcome<int> open_unnamed(const std::string& directory) override;

@@ -49,7 +49,14 @@ extern "C" void on_reload_signal(int) {
   errno = saved_errno;
 }
 
-extern "C" void on_resize(int) { g_resized = 1; }
+// A wait that sleeps until its next poll is due must still redraw a
+// resized display at once.
+extern "C" void on_resize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  wake();
+  errno = saved_errno;
+}
 
 InterruptFlag* g_interrupt_flag = nullptr;
 

@@ -17,36 +17,40 @@ namespace {
 constexpr int kPageLines = 23;
 constexpr int kWideColumns = 5;
 
-// DIR's output, with a pause after each screenful under /P. The pause reads
-// a key from the command's input and does not wait at its end.
+// DIR's output, in large pieces, with a pause after each screenful under
+// /P. The pause reads a key from the command's input and does not wait at
+// its end.
 class Pager {
  public:
-  Pager(const Io& io, bool pause) : io_(io), pause_(pause) {}
+  Pager(const Io& io, bool pause) : io_(io), out_(*io.host, io.output), pause_(pause) {}
   void set_directory(std::string text) { directory_ = std::move(text); }
 
   void write(std::string_view text) {
-    for (char c : text) {
-      pending_ += c;
-      if (c == '\n' && pause_ && ++lines_ == kPageLines) wait();
+    if (!pause_) return out_.write_text(text);
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n' || ++lines_ != kPageLines) continue;
+      out_.write_text(text.substr(start, i + 1 - start));
+      start = i + 1;
+      wait();
     }
-    write_text(*io_.host, io_.output, pending_);
-    pending_.clear();
+    out_.write_text(text.substr(start));
   }
 
  private:
   void wait() {
-    write_text(*io_.host, io_.output, pending_ + "Press any key to continue . . .\n");
-    pending_.clear();
+    out_.write_text("Press any key to continue . . .\n");
+    out_.flush();
     if (io_.input >= 0) read_one_byte(*io_.host, io_.input);
-    pending_ = "\n(continuing " + directory_ + ")\n";
+    out_.write_text("\n(continuing " + directory_ + ")\n");
     lines_ = 2;
   }
 
   const Io& io_;
+  CommandOutput out_;
   bool pause_;
   int lines_ = 0;
   std::string directory_;
-  std::string pending_;
 };
 
 struct Totals {
@@ -90,18 +94,23 @@ unsigned long long bytes_free(const Drives& drives, std::string_view dos_dir) {
 
 std::string count_line(const Totals& t) { return dos::format("%9lu file(s) %10llu bytes\n", t.files, t.bytes); }
 
+// What DIR searches for: everything its /A switch may show.
+constexpr uint8_t kSearched = attr::directory | attr::hidden | attr::system;
+
 class Lister {
  public:
   Lister(Machine& machine, const DirOptions& options, std::string name_pattern, Pager& out)
       : machine_(machine), options_(options), name_pattern_(std::move(name_pattern)), out_(out) {}
 
   // Lists the matching entries of `dir`, and with /S those of the
-  // directories below it; true when something was listed.
-  bool list(const std::string& dir) {
+  // directories below it; true when something was listed. `found` is the
+  // search of `dir` when it has been made already.
+  bool list(const std::string& dir, Result<DirSearch>* found = nullptr) {
     const std::string dir_text = dos_upper(dir);
     if (!first_visit(dir_text)) return false;
     out_.set_directory(dir_text);
-    std::vector<FindRecord> entries = matching(join_path(dir_text, name_pattern_));
+    std::vector<FindRecord> all = found ? records_of(*found) : matching(join_path(dir_text, name_pattern_));
+    std::vector<FindRecord> entries = shown(all);
     bool listed = !entries.empty();
     if (listed) {
       show(dir_text, entries);
@@ -109,8 +118,11 @@ class Lister {
       out_.write(dos::format(" Directory of %s\n\n", dir_text.c_str()));
     }
     if (options_.subdirectories) {
-      for (const FindRecord& sub : matching(join_path(dir_text, "*.*"))) {
+      // Every entry was looked at once already when the pattern takes all.
+      if (name_pattern_ != "*.*") all = matching(join_path(dir_text, "*.*"));
+      for (const FindRecord& sub : all) {
         if (!(sub.attributes & attr::directory) || sub.name == "." || sub.name == "..") continue;
+        if (!dir_shows(options_, sub.attributes)) continue;  // /A decides which are gone into too
         listed = list(join_path(dir_text, sub.name)) || listed;
       }
     }
@@ -120,14 +132,27 @@ class Lister {
   const Totals& totals() const { return totals_; }
 
  private:
+  // Every entry DIR may show or descend into, hidden ones too.
   std::vector<FindRecord> matching(const std::string& pattern) {
+    Result<DirSearch> search = machine_.files().find_first(pattern, kSearched);
+    return records_of(search);
+  }
+
+  static std::vector<FindRecord> records_of(Result<DirSearch>& search) {
     std::vector<FindRecord> out;
-    Result<DirSearch> search =
-        machine_.files().find_first(pattern, attr::directory | attr::hidden | attr::system);
     if (!search.ok()) return out;
     do {
-      if (dir_shows(options_, search->current().attributes)) out.push_back(search->current());
+      out.push_back(search->current());
     } while (search->next());
+    return out;
+  }
+
+  std::vector<FindRecord> shown(const std::vector<FindRecord>& all) const {
+    std::vector<FindRecord> out;
+    out.reserve(all.size());
+    for (const FindRecord& r : all) {
+      if (dir_shows(options_, r.attributes)) out.push_back(r);
+    }
     return out;
   }
 
@@ -225,7 +250,9 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
   Result<DosPath> dir = drives.absolute(dir_text);
   if (!dir.ok()) return print_error(*io.host, io.output, dir.error(), pattern, drives.current_drive());
 
-  Result<DirSearch> search = machine.files().find_first(pattern, attr::directory);
+  // One search, which the listing below takes over: each entry is looked
+  // at once.
+  Result<DirSearch> search = machine.files().find_first(pattern, kSearched);
   if (!search.ok() && (search.error() == Error::invalid_drive || search.error() == Error::not_ready))
     return print_error(*io.host, io.output, search.error(), pattern, drives.current_drive());
 
@@ -236,7 +263,7 @@ void dir_command(Interpreter& shell, std::string_view rest, const Io& io) {
     return out.write(std::string(message::path_not_found) + "\n");
   }
   Lister lister(machine, options, std::string(parts.name), out);
-  const bool listed = lister.list(dir->text());
+  const bool listed = lister.list(dir->text(), &search);
   if (!listed) {
     if (options.subdirectories && !options.bare) out.write("\n");
     return out.write(std::string(message::file_not_found) + "\n");

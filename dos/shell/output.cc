@@ -14,14 +14,12 @@ namespace dos::shell {
 
 namespace {
 
-enum class Reader { dos_program, terminal, host_program };
-
-Reader reader_of(host::Host& host, int fd) {
-  if (host.is_terminal(fd)) return Reader::terminal;
+OutputReader output_reader(host::Host& host, int fd) {
+  if (host.is_terminal(fd)) return OutputReader::terminal;
   host::Outcome<host::FileInfo> info = host.info(fd);
   if (info.ok() && (info->type == host::FileType::fifo || info->type == host::FileType::socket))
-    return Reader::host_program;
-  return Reader::dos_program;
+    return OutputReader::host_program;
+  return OutputReader::dos_program;
 }
 
 std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
@@ -52,6 +50,21 @@ void write_all(const Output& out, int fd, std::string_view bytes) {
   }
 }
 
+void write_for(const Output& out, int fd, OutputReader reader, std::string_view bytes) {
+  if (reader == OutputReader::dos_program) {
+    write_all(out, fd, bytes);
+  } else {
+    write_all(out, fd, host_text(bytes, reader == OutputReader::terminal));
+  }
+}
+
+void append_dos_lines(std::string_view text, std::string& out) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
 }  // namespace
 
 void Output::note_failure(int fd, Error error) const {
@@ -70,25 +83,34 @@ Error Output::take_failure(int fd) const {
   return Error::none;
 }
 
-bool carries_host_text(host::Host& host, int fd) { return reader_of(host, fd) != Reader::dos_program; }
+bool carries_host_text(host::Host& host, int fd) { return output_reader(host, fd) != OutputReader::dos_program; }
 
 void write_bytes(const Output& out, int fd, std::string_view bytes) {
-  const Reader reader = reader_of(out.host(), fd);
-  if (reader == Reader::dos_program) {
-    write_all(out, fd, bytes);
-  } else {
-    write_all(out, fd, host_text(bytes, reader == Reader::terminal));
-  }
+  write_for(out, fd, output_reader(out.host(), fd), bytes);
 }
 
 void write_text(const Output& output, int fd, std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
+  append_dos_lines(text, out);
   write_bytes(output, fd, out);
+}
+
+CommandOutput::CommandOutput(const Output& out, int fd) : out_(out), fd_(fd), reader_(output_reader(out.host(), fd)) {
+  held_.reserve(kPieceBytes + 1024);
+}
+
+void CommandOutput::write_text(std::string_view text) {
+  // Whole texts only, so that a CR LF pair never falls apart between two
+  // pieces.
+  append_dos_lines(text, held_);
+  if (held_.size() >= kPieceBytes) flush();
+}
+
+void CommandOutput::flush() {
+  if (held_.empty()) return;
+  write_for(out_, fd_, reader_, held_);
+  held_.clear();
 }
 
 std::optional<char> read_one_byte(const Output& in, int fd) {

@@ -1,6 +1,8 @@
 // Writing the interpreter's own output: DOS text, CR LF at every line end.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +40,33 @@ void write_text(const Output& out, int fd, std::string_view text);
 // journal, the machine's child console), where code page 437 goes out as
 // UTF-8 and, but on a terminal, CR LF as LF.
 void write_bytes(const Output& out, int fd, std::string_view bytes);
+// Who reads a descriptor's output, which decides its text: a DOS program
+// (a file or device), a terminal, or a host program (a pipe or socket).
+enum class OutputReader : uint8_t { dos_program, terminal, host_program };
+
+// The output of one command that writes much (a DIR of a big directory):
+// the reader is asked once, and the text goes out in large pieces, the
+// rest when the object ends.
+class CommandOutput {
+ public:
+  CommandOutput(const Output& out, int fd);
+  ~CommandOutput() { flush(); }
+  CommandOutput(const CommandOutput&) = delete;
+  CommandOutput& operator=(const CommandOutput&) = delete;
+
+  // As write_text: each LF as CR LF.
+  void write_text(std::string_view text);
+  // Writes what is held, before the command waits (a pause's key).
+  void flush();
+
+ private:
+  static constexpr size_t kPieceBytes = 64 * 1024;
+  const Output& out_;
+  int fd_;
+  OutputReader reader_;
+  std::string held_;
+};
+
 // Reads one byte (a key, for a pause), or nothing at the end of the input.
 std::optional<char> read_one_byte(const Output& in, int fd);
 // True for a terminal, pipe or socket, which carry the host's text (UTF-8,

@@ -414,13 +414,9 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   char wanted[11];
   name_template(name_part, wanted);
   const bool want_dirs = (attributes & attr::directory) != 0;
-  struct Found {
-    std::string host_name;
-    FindRecord record;
-  };
-  std::vector<Found> found;
+  std::vector<FindRecord> records;
   for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
-    const host::Listing::Entry& entry = (*listing)->entries[i];
+    const host::Listing::Entry& entry = (*listing)->entries()[i];
     // Matches are looked at afresh: sizes and times are never taken from
     // the listing.
     host::Outcome<host::FileInfo> info = host_.info(host::join_host(host->path, entry.host_name));
@@ -436,19 +432,10 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
     r.time = stamp.time;
     r.size = static_cast<uint32_t>(std::min<int64_t>(info->size, 0xFFFFFFFF));
     r.name = entry.dos_name;
-    found.push_back({entry.host_name, std::move(r)});
+    records.push_back(std::move(r));
   }
-  // Name order; of names that differ only in case, the one a lookup of the
-  // listed name reaches (the first in host name order) is kept.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.record.name != b.record.name) return a.record.name < b.record.name;
-    return a.host_name < b.host_name;
-  });
-  std::vector<FindRecord> records;
-  for (Found& f : found) {
-    if (!records.empty() && records.back().name == f.record.name) continue;
-    records.push_back(std::move(f.record));
-  }
+  // Name order; every entry has a DOS name of its own.
+  std::sort(records.begin(), records.end(), [](const FindRecord& a, const FindRecord& b) { return a.name < b.name; });
   if (records.empty()) return fail<DirSearch>(Error::file_not_found);
   return DirSearch(std::move(records));
 }

@@ -33,12 +33,11 @@ bool usable(host::Host& host, const std::string& path, bool executable) {
 
 std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
                                               bool executable) {
-  std::string lower(name);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  if (std::string path = host::join_host(host_dir, lower); usable(host, path, executable)) return path;
-  if (lower == name) return std::nullopt;
-  if (std::string path = host::join_host(host_dir, name); usable(host, path, executable)) return path;
-  return std::nullopt;
+  const host::Direct found = host::find_direct(host, host_dir, name);
+  if (!found.host_name) return std::nullopt;
+  std::string path = host::join_host(host_dir, *found.host_name);
+  if (!usable(host, path, executable)) return std::nullopt;
+  return path;
 }
 
 std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable) {

@@ -18,11 +18,11 @@ namespace dos {
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 
-// The host file of a program name in a host directory when it is there
-// spelt exactly: in lower case, as host programs are named, else as given;
-// a regular file, and executable when `executable` asks for it. Program
-// searches try every candidate this way before they read a directory to
-// match names without regard to case.
+// The host file of a program name in a host directory when the host tells
+// it without a read of the directory (host::find_direct: the name spelt in
+// upper or lower case, or given whole); a regular file, and executable when
+// `executable` asks for it. Nothing also when only the directory's listing
+// could tell.
 std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
                                               bool executable);
 // The same for a DOS path: its directory is looked up as usual.

@@ -46,12 +46,14 @@ TEST_F(FileSystemTest, WildcardsMatchAsDosMatches) {
   EXPECT_EQ(names("D:\\LAN*.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));
   EXPECT_EQ(names("D:\\Lan*.Req", dos::attr::directory), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ", "LAN99.REQ"}));
   EXPECT_EQ(names("D:\\*"), (V{"README"}));
-  EXPECT_EQ(names("D:\\*.*").size(), 6u);  // the long name is never listed
+  EXPECT_EQ(names("D:\\*.*").size(), 7u);
+  EXPECT_EQ(names("D:\\LO*.*"), (V{"LO~0PKJE.REQ"}));  // the long name under its alias
   EXPECT_EQ(names("D:\\LAN?.*"), (V{"LAN.REQ", "LAN7.REQ", "LANX.RSP"}));
   EXPECT_EQ(names("D:\\LAN*X.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));  // after * is ignored
   EXPECT_EQ(fs_.find_first("D:\\*.ACK", 0).error(), Error::file_not_found);
   EXPECT_EQ(fs_.find_first("D:\\NODIR\\*.*", 0).error(), Error::path_not_found);
-  // Reachable by exact name even though never listed.
+  // Reachable by its alias and by its whole name.
+  EXPECT_TRUE(fs_.open("D:\\LO~0PKJE.REQ", OpenMode{}).ok());
   EXPECT_TRUE(fs_.open("D:\\long-name.request", OpenMode{}).ok());
 }
 

@@ -280,12 +280,17 @@ Status FaultyHost::remove_directory(const std::string& path) {
   return real_->remove_directory(path);
 }
 
-Outcome<int> FaultyHost::open_watch() { return real_->open_watch(); }
+Outcome<int> FaultyHost::open_watch() {
+  if (const Fault* f = meet(Call::watch, {})) return failed(f);
+  return real_->open_watch();
+}
 Outcome<int> FaultyHost::add_watch(int watch_fd, const std::string& directory, bool departures) {
+  if (const Fault* f = meet(Call::watch, directory)) return failed(f);
   return real_->add_watch(watch_fd, directory, departures);
 }
 Status FaultyHost::remove_watch(int watch_fd, int watch) { return real_->remove_watch(watch_fd, watch); }
 Outcome<std::vector<WatchEvent>> FaultyHost::take_watch_events(int watch_fd) {
+  if (const Fault* f = meet(Call::watch, path_of(watch_fd))) return failed(f);
   return real_->take_watch_events(watch_fd);
 }
 

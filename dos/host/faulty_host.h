@@ -45,6 +45,7 @@ enum class Call : uint8_t {
   read_link,
   file_system,
   list,
+  watch,           // open_watch, add_watch, take_watch_events
   make_directory,
   remove_directory,
   spawn,

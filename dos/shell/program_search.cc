@@ -1,7 +1,9 @@
 #include "dos/shell/program_search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "dos/machine.h"
 #include "dos/program_file.h"
@@ -22,9 +24,7 @@ bool is_executable(host::Host& host, const std::string& path) {
 }
 
 // The program in one directory: `base` is the name without extension and
-// `extensions` the ones to try, in order, spelt as typed. The exact host
-// names of every candidate are tried first; only when none is there is the
-// directory read and each candidate matched without regard to case.
+// `extensions` the ones to try, in order, spelt as typed.
 template <typename Find>
 std::optional<FoundProgram> first_candidate(std::string_view base, const std::vector<std::string>& extensions,
                                             Find find) {
@@ -40,23 +40,28 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
   return std::nullopt;
 }
 
+// Each candidate in turn as every DOS name is found: directly where the host
+// tells, else from the directory's kept listing, read at most once here.
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
                                              std::string_view base, const std::vector<std::string>& extensions) {
   host::Host& host = directories.host();
-  auto exact = [&](std::string_view name, Usable usable) {
-    return exact_program_file(host, host_dir, name, usable == is_executable);
-  };
-  if (std::optional<FoundProgram> found = first_candidate(base, extensions, exact)) return found;
-  host::Outcome<host::Listing*> listing = directories.listing(host_dir);
-  if (!listing.ok()) return std::nullopt;
-  auto listed = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
-    const host::Listing::Entry* hit = (*listing)->find(name);
-    if (!hit) return std::nullopt;
-    std::string path = host::join_host(host_dir, hit->host_name);
+  host::Listing* listing = nullptr;
+  bool listing_read = false;
+  auto find = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
+    host::Direct direct = host::find_direct(host, host_dir, name);
+    if (!direct.settled) {
+      if (!listing_read) {
+        listing_read = true;
+        if (host::Outcome<host::Listing*> read = directories.listing(host_dir); read.ok()) listing = *read;
+      }
+      if (const host::Listing::Entry* hit = listing ? listing->find(name) : nullptr) direct.host_name = hit->host_name;
+    }
+    if (!direct.host_name) return std::nullopt;
+    std::string path = host::join_host(host_dir, *direct.host_name);
     if (!usable(host, path)) return std::nullopt;
     return path;
   };
-  return first_candidate(base, extensions, listed);
+  return first_candidate(base, extensions, find);
 }
 
 std::optional<std::string> host_directory(const Drives& drives, std::string_view dos_dir) {
@@ -94,21 +99,27 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
     return R::failure(Error::file_not_found);
   }
-  if (std::optional<std::string> here = host_directory(drives, ".")) {
-    if (auto found = search_directory(directories, *here, base, extensions)) return *found;
-  }
   // Every entry is tried, also after one on a missing or not-ready drive;
-  // a directory named twice is searched once.
-  std::vector<std::string> searched;
+  // a directory named twice, or by another name (/bin, a link to
+  // /usr/bin), is searched once.
+  std::vector<std::pair<uint64_t, uint64_t>> searched;
+  auto search = [&](std::string_view dos_dir) -> std::optional<FoundProgram> {
+    std::optional<std::string> dir = host_directory(drives, dos_dir);
+    if (!dir) return std::nullopt;
+    host::Outcome<host::FileInfo> info = directories.host().info(*dir);
+    if (!info.ok()) return std::nullopt;
+    const std::pair<uint64_t, uint64_t> identity{info->device, info->inode};
+    if (std::find(searched.begin(), searched.end(), identity) != searched.end()) return std::nullopt;
+    searched.push_back(identity);
+    return search_directory(directories, *dir, base, extensions);
+  };
+  if (auto found = search(".")) return *found;
   while (!path_list.empty()) {
     size_t semi = path_list.find(';');
     std::string_view entry = trim(path_list.substr(0, semi));
     path_list = semi == std::string_view::npos ? std::string_view() : path_list.substr(semi + 1);
     if (entry.empty()) continue;
-    std::optional<std::string> dir = host_directory(drives, entry);
-    if (!dir || std::find(searched.begin(), searched.end(), *dir) != searched.end()) continue;
-    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
-    searched.push_back(std::move(*dir));
+    if (auto found = search(entry)) return *found;
   }
   return R::failure(Error::file_not_found);
 }

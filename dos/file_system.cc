@@ -423,6 +423,9 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
     if (!info.ok()) continue;  // vanished since the read
     uint8_t bits = attributes_of(entry.host_name, *info);
     if ((bits & attr::directory) && !want_dirs) continue;
+    // Host names beginning with a dot are hidden files: listed only when
+    // asked for, as DOS lists hidden files.
+    if ((bits & attr::hidden) && !(attributes & attr::hidden)) continue;
     if (!info->is_directory() && !info->is_regular()) continue;
 
     FindRecord r;

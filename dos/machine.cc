@@ -82,10 +82,9 @@ Machine::Machine(MachineOptions options)
                                 }));
 }
 
-void Machine::write_output(std::string_view text) {
+void Machine::write_all(int fd, std::string_view text) {
   while (!text.empty()) {
-    const host::Outcome<size_t> n =
-        host_->write(host::kStandardOutput, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const host::Outcome<size_t> n = host_->write(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     if (!n.ok() || *n == 0) return;
     text.remove_prefix(*n);
   }
@@ -109,6 +108,9 @@ MachineOptions Machine::host_options() {
   host::Host& host = *host::posix_host();
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
+  // A program whose output is no terminal runs as a daemon: a hang-up
+  // signal asks it to read its settings again.
+  out.keyboard.hangup_reloads = !host.is_terminal(host::kStandardOutput);
   out.raw_terminal = true;
   // The display fills the terminal's height; without colours it is the
   // monochrome one.

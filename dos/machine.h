@@ -123,7 +123,9 @@ class Machine {
   // The program's standard output, for the text it writes there itself.
   bool output_is_terminal() const { return host_->is_terminal(host::kStandardOutput); }
   // Writes all of `text`; what a closed or full output refuses is lost.
-  void write_output(std::string_view text);
+  void write_output(std::string_view text) { write_all(host::kStandardOutput, text); }
+  // The same on standard error.
+  void write_error(std::string_view text) { write_all(host::kStandardError, text); }
 
   // Suspends the program; the display shows its frame first.
   void delay(std::chrono::milliseconds time);
@@ -136,6 +138,8 @@ class Machine {
   const std::optional<ChildConsole>& child_console() const { return child_console_; }
 
  private:
+  void write_all(int fd, std::string_view text);
+
   std::shared_ptr<host::Host> host_;
   std::vector<std::string> host_env_;
   DosVersion dos_version_;

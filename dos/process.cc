@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dos/command_tail.h"
+#include "dos/command_words.h"
 #include "dos/machine.h"
 
 namespace dos {
@@ -176,6 +177,7 @@ Result<std::string> resolve_program(const Machine& machine, std::string_view pro
   if (dot == std::string::npos || dot == 0) return R::failure(Error::file_not_found);
   const std::string ext = dos_upper(std::string_view(name).substr(dot));
   if (ext != ".EXE" && ext != ".COM") return R::failure(Error::file_not_found);
+  if (is_dos_command_word(std::string_view(name).substr(0, dot))) return R::failure(Error::file_not_found);
   std::optional<std::string> found = machine.drives().directories().find(dir, std::string_view(name).substr(0, dot));
   if (!found) return R::failure(Error::file_not_found);
   std::string path = host::join_host(dir, *found);

@@ -47,7 +47,7 @@ std::vector<std::string> unreachable_path_directories(const Machine& machine);
 // EXEC (4Bh): runs the program a DOS path names with a command tail, in the
 // host directory of the DOS current directory, and waits for it. A DOS name
 // PROG.EXE or PROG.COM without a host file of that name runs the executable
-// host file `prog`.
+// host file `prog`, unless PROG is a DOS command word (command_words.h).
 Result<ReturnCode> exec(Machine& machine, std::string_view program, std::string_view tail,
                         ChildHandles handles = {});
 

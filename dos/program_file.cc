@@ -1,5 +1,7 @@
 #include "dos/program_file.h"
 
+#include "dos/command_words.h"
+
 namespace dos {
 namespace {
 
@@ -18,7 +20,7 @@ std::optional<std::string_view> without_program_extension(std::string_view progr
 
 std::optional<std::string> extensionless(const Drives& drives, std::string_view program) {
   std::optional<std::string_view> base = without_program_extension(program);
-  if (!base) return std::nullopt;
+  if (!base || is_dos_command_word(*base)) return std::nullopt;
   Result<HostPath> host = drives.resolve(*base);
   if (!host.ok() || !host->exists || !is_regular_file(drives.host(), host->path)) return std::nullopt;
   if (!drives.host().can_execute(host->path)) return std::nullopt;

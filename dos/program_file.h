@@ -14,7 +14,8 @@ namespace dos {
 // The host file of a DOS program path: the regular file of that name when
 // there is one; else, for a name ending in .EXE or .COM, an executable host
 // file of the same name without the extension (so `unzip` answers for
-// UNZIP.EXE and UNZIP.COM). Fails with file_not_found when neither exists,
+// UNZIP.EXE and UNZIP.COM), unless that name is a DOS command word (see
+// command_words.h). Fails with file_not_found when neither exists,
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 

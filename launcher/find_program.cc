@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "dos/command_words.h"
 #include "dos/drives.h"
 #include "dos/process.h"
 #include "dos/program_file.h"
@@ -48,7 +49,7 @@ int try_extensions(dos::Machine& machine, std::string& path) {
     if (dos::exact_program_file(machine.drives(), path, false)) return c.kind;
     path.resize(end);
   }
-  if (dos::exact_program_file(machine.drives(), path, true)) {
+  if (!dos::is_dos_command_word(path) && dos::exact_program_file(machine.drives(), path, true)) {
     path += kExtensionlessAs;
     return program_kind::program;
   }

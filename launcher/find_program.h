@@ -30,7 +30,8 @@ int file_exists(dos::Machine& machine, const std::string& path);
 // Tries `path` with ".COM", ".EXE", then ".BAT" appended: 1 for a program,
 // 2 for a batch file, the extension left on the path; 0 with the path as
 // it was. A .COM or .EXE name that stands for an extensionless executable
-// host file counts after the three real files, as ".EXE".
+// host file counts after the three real files, as ".EXE"; a DOS command
+// word never stands for one (command_words.h).
 int try_extensions(dos::Machine& machine, std::string& path);
 
 // Resolves the program name in `path` (a buffer of kProgramPathSize

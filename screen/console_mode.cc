@@ -38,21 +38,23 @@ int ConsoleMode::write(const std::string& text) {
     }
     flush_progress();  // the final figures
     rewriting_ = false;
-    emit("  " + text);
+    emit("  " + text, priority_);
     return static_cast<int>(text.size());
   }
   flush_progress();
   rewriting_ = false;
-  emit(text);
+  emit(text, priority_);
   return static_cast<int>(text.size());
 }
 
 void ConsoleMode::flush_progress() {
   if (pending_progress_.empty()) return;
-  emit("  " + std::exchange(pending_progress_, {}) + "\r");
+  emit("  " + std::exchange(pending_progress_, {}) + "\r", Priority::info);
 }
 
-void ConsoleMode::emit(const std::string& text) { console_.write(console_text(text)); }
+void ConsoleMode::emit(const std::string& text, Priority priority) {
+  console_.write_message(console_text(text), priority);
+}
 
 void ConsoleMode::show_clock(const char* time_text) {
   flush_progress();

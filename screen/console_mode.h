@@ -18,15 +18,18 @@ class ConsoleMode {
 
   // The window writer of console mode; returns the text's length.
   int write(const std::string& text);
+  // The journal priority of the lines that the next writes begin.
+  void set_priority(Priority priority) { priority_ = priority; }
   void show_clock(const char* time_text);
   void rewind_line();
 
  private:
-  void emit(const std::string& text);
+  void emit(const std::string& text, Priority priority);
   void flush_progress();
 
   Console& console_;
   std::function<int64_t()> now_ms_;
+  Priority priority_ = Priority::info;
 
   // Not a terminal: a line rewritten after rewind_line is held and shown at
   // most once a second, and its last figures before the next message.

@@ -58,6 +58,16 @@ int Screen::printf(int force, int window, const char* format, ...) {
   return n;
 }
 
+int Screen::report(Priority priority, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  console_mode_.set_priority(priority);
+  int n = vprintf(1, window::kActivity, format, args);
+  console_mode_.set_priority(Priority::info);
+  va_end(args);
+  return n;
+}
+
 int Screen::vprintf(int /*force*/, int window, const char* format, va_list args) {
   std::string text = format_message(format, args);
   return write_window(window, text);

@@ -45,6 +45,9 @@ class Screen {
 
   int printf(int force, int window, const char* format, ...) __attribute__((format(printf, 4, 5)));
   int vprintf(int force, int window, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
+  // A message of window 0 that is a warning or an error: in console mode
+  // on the journal its lines carry that priority.
+  int report(Priority priority, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void history_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void show_clock(const char* time_text);
   void rewind_line();

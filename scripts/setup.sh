@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ clang cmake make pkg-config libgtest-dev libncurses-dev tmux
           lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free
-          dpkg-dev file groff-base man-db systemd dosbox)
+          dpkg-dev file groff-base man-db systemd libsystemd-dev lintian
+          samba smbclient dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

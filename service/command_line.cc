@@ -51,4 +51,43 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return out;
 }
 
+ProgramAction parse_program_action(const std::vector<std::string>& args) {
+  ProgramAction out;
+  bool options_ended = false;
+  bool stats = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      out.args.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+    } else if (arg == "--help") {
+      return {ProgramAction::Kind::help, {}, {}};
+    } else if (arg == "--version") {
+      return {ProgramAction::Kind::version, {}, {}};
+    } else if (arg == "--check") {
+      out.kind = ProgramAction::Kind::check;
+    } else if (arg == "--stats" || arg.compare(0, 8, "--stats=") == 0) {
+      stats = true;
+      if (arg.size() > 7) {
+        out.args.push_back(arg.substr(8));
+      } else if (i + 1 < args.size()) {
+        out.args.push_back(args[++i]);
+      } else {
+        return {ProgramAction::Kind::refused, {}, "option '--stats' requires an argument"};
+      }
+    } else {
+      return {ProgramAction::Kind::refused, {}, "unrecognized option '" + arg + "'"};
+    }
+  }
+  if (stats) {
+    if (out.kind == ProgramAction::Kind::check) return {ProgramAction::Kind::refused, {}, "--stats and --check go alone"};
+    if (out.args.size() != 1) return {ProgramAction::Kind::refused, {}, "--stats takes one directory"};
+    out.kind = ProgramAction::Kind::stats;
+  }
+  return out;
+}
+
 }  // namespace zymlan

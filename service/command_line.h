@@ -23,4 +23,24 @@ int16_t read_int16(const std::string& text);
 // `args` excludes the program's own path.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
+// What the program is asked to do. GNU's long options come first: an
+// argument beginning with "--" is one (up to a lone "--", after which every
+// argument is the service's), so that `--help` never starts a service on a
+// directory of that name.
+struct ProgramAction {
+  enum class Kind {
+    serve,    // `args` are the service's (none: the usage text)
+    help,
+    version,
+    stats,    // `args` holds the directory of the ZYMLAN.DAT to report
+    check,    // `args` are the service's, to be checked
+    refused,  // `error` says what is wrong with the command line
+  };
+  Kind kind = Kind::serve;
+  std::vector<std::string> args;
+  std::string error;
+};
+
+ProgramAction parse_program_action(const std::vector<std::string>& args);
+
 }  // namespace zymlan

@@ -1,6 +1,8 @@
 // The configuration file and the listing of the exam table.
 #include "dos/text_file.h"
+#include "dos/format.h"
 #include "service/service.h"
+#include "service/texts.h"
 #include "service/swap_setting.h"
 
 namespace zymlan {
@@ -35,7 +37,8 @@ void Service::read_config() {
       if (parsed.kind == ConfigLine::Kind::swap) {
         // Its value was taken before the screen started; only a refusal is told.
         if (!parse_swap_setting(parsed.rest)) {
-          screen_.printf(1, screen::window::kActivity,
+          ++config_problems_;
+          screen_.report(screen::Priority::warning,
                          "Swap setting is not a number from 0 to 65535 (or 0x0000 to 0xFFFF). Ignoring:\r %.200s\r",
                          parsed.keyword_on.c_str());
         }
@@ -43,13 +46,15 @@ void Service::read_config() {
       }
       if (parsed.kind != ConfigLine::Kind::exam) continue;
       if (exam_table_.size() >= kConfigExamRows) {
-        screen_.printf(1, screen::window::kActivity, "Too many Exam definitions. Discarding:\r %s",
+        ++config_problems_;
+        screen_.report(screen::Priority::warning, "Too many Exam definitions. Discarding:\r %s",
                        parsed.keyword_on.c_str());
         continue;
       }
       if (parsed.entry.command.size() > kExamCommandLength) {
         // A cut command would run something else than what was written.
-        screen_.printf(1, screen::window::kActivity, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
+        ++config_problems_;
+        screen_.report(screen::Priority::warning, "Exam command longer than %zu characters. Discarding:\r %.200s\r",
                        kExamCommandLength, parsed.keyword_on.c_str());
         continue;
       }
@@ -59,6 +64,16 @@ void Service::read_config() {
   screen_.printf(1, screen::window::kActivity, "Exam file extension translations...");
   for (const ExamEntry& row : exam_table_)
     screen_.printf(1, screen::window::kActivity, "\r %3s %s", row.extension.c_str(), row.command.c_str());
+}
+
+void Service::reload_config() {
+  // As at start: the file's rows, or the built-in ones when it is gone. The
+  // swap setting chose the output mode at start and stays as it was.
+  exam_table_ = builtin_exam_rows();
+  screen_.printf(1, screen::window::kActivity, "\r\rHang-up: reading Zymlan.Cfg again.\r");
+  read_config();
+  write_log_line(dos::format("Reload %s %s", kProgramName, kVersion));
+  screen_.printf(1, screen::window::kActivity, "\r");
 }
 
 }  // namespace zymlan

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dos/format.h"
+#include "dos/host/service_manager.h"
 #include "service/service.h"
 
 namespace zymlan {
@@ -141,7 +142,14 @@ std::optional<int> Service::process_request(const dos::FindRecord& record) {
     result = (this->*command.handler)();
     break;
   }
-  if (result == HandlerResult::exit) return exit_code_;
+  last_request_ = dos::format("Last request %.8s at %s, line %c%c", dos::dos_upper(request_.function_word).c_str(),
+                              time_text_.c_str(), line_id_[0], line_id_[1]);
+  if (result == HandlerResult::exit) {
+    dos::host::notify_status(dos::format("Exit with errorlevel %d at %s", *exit_code_, time_text_.c_str()));
+    dos::host::notify_stopping();
+    return exit_code_;
+  }
+  tell_status();
   if (result == HandlerResult::completed) files.remove(request_.busy_marker);
   return std::nullopt;
 }

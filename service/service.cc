@@ -6,6 +6,7 @@
 #include "dos/directory_lock.h"
 #include "dos/process.h"
 #include "dos/format.h"
+#include "dos/host/service_manager.h"
 #include "service/date_text.h"
 #include "service/display_case.h"
 #include "service/output_mode.h"
@@ -40,31 +41,76 @@ Service::Service(dos::Machine& machine, screen::Screen& screen)
   });
 }
 
+namespace {
+
+// `zymlan --stats DIR`: the report a STATS request would answer, from the
+// statistics file in DIR, with nothing started.
+int print_stats_report(dos::Machine& machine, screen::Console& console, const std::string& directory) {
+  TransferStats stats;
+  const dos::DateTime now = machine.clock().now();
+  if (!read_stats_file(machine.files(), directory, stats, now)) {
+    console.write_error(dos::format("zymlan: no statistics file ZYMLAN.DAT (or ZYMNFS.DAT) in %s",
+                                    directory.empty() ? "the current directory" : directory.c_str()));
+    return kExitCheckFailed;
+  }
+  console.write(stats_report_text(stats, date_text_of(now), time_text_of(now)));
+  return 0;
+}
+
+}  // namespace
+
 int zymlan_main(dos::Machine& machine, screen::Console& console, const std::vector<std::string>& args,
                 const std::function<void(Service&)>& adjust) {
-  console.write(dos::format(kBannerFormat, kVersion));
+  const ProgramAction action = parse_program_action(args);
+  switch (action.kind) {
+    case ProgramAction::Kind::help:
+      console.write(kHelpText);
+      return 0;
+    case ProgramAction::Kind::version:
+      console.write(dos::format(kVersionFormat, kPackageVersion));
+      return 0;
+    case ProgramAction::Kind::refused:
+      console.write_error("zymlan: " + action.error);
+      console.write_error("Try 'zymlan --help' for more information.");
+      return kExitNotStarted;
+    case ProgramAction::Kind::stats:
+      return print_stats_report(machine, console, action.args.front());
+    case ProgramAction::Kind::check:
+    case ProgramAction::Kind::serve:
+      break;
+  }
+  const bool check = action.kind == ProgramAction::Kind::check;
   auto usage = [&console] {
     for (const char* line : kUsageLines) console.write(line);
   };
   if (args.empty()) {
+    console.write(dos::format(kBannerFormat, kVersion));
     usage();
     return 0;
   }
-  if (!parse_command_line(args).has_request_directory) {
-    // Options alone name no request directory to watch.
+  if (!parse_command_line(action.args).has_request_directory) {
+    // Options alone name no request directory to watch: under a service
+    // manager an empty setting, which must not pass for a clean run.
+    console.write(dos::format(kBannerFormat, kVersion));
     usage();
-    return 0;
+    console.write_error("zymlan: no request directory given");
+    return kExitNotStarted;
   }
+  console.write_message(dos::format(kBannerFormat, kVersion));
   screen::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });
   Service service(machine, screen);
   if (adjust) adjust(service);
+  if (check) return service.check(action.args);
+  int code = 0;
   try {
-    return service.run(args);
+    code = service.run(action.args);
   } catch (const dos::ProgramExit& exit) {
     // DOS ended the program: chain mode, or a swapped run whose memory
     // could not be taken back.
-    return exit.code;
+    code = exit.code;
   }
+  if (!service.refusal().empty()) console.write_error("zymlan: " + service.refusal());
+  return code;
 }
 
 int Service::run(const std::vector<std::string>& args) {
@@ -72,6 +118,12 @@ int Service::run(const std::vector<std::string>& args) {
   for (;;) {
     if (std::optional<int> code = poll()) return *code;
   }
+}
+
+bool Service::refuse(std::string why) {
+  refusal_ = std::move(why);
+  start_exit_code_ = kExitNotStarted;
+  return false;
 }
 
 bool Service::start(const std::vector<std::string>& args) {
@@ -84,29 +136,56 @@ bool Service::start(const std::vector<std::string>& args) {
   options_.full_screen = full_screen_mode(options_, launcher_.state().swap_setting, screen_.output_is_terminal());
   screen_.start(options_.full_screen);
   line_id_ = {' ', ' '};
-  if (!allocate_copy_buffer()) return false;
-  if (!build_request_pattern()) return false;
-  if (!lock_request_directory()) {
-    start_exit_code_ = kExitAlreadyServed;
-    return false;
+  if (!allocate_copy_buffer()) return refuse("cannot allocate the copy buffer");
+  if (!build_request_pattern()) {
+    return refuse(dos::format("the request directory %.60s is longer than %zu characters",
+                              options_.request_directory.c_str(), kRequestDirectoryLength - 1));
   }
+  if (!check_request_drive()) return false;
+  if (!lock_request_directory()) return false;
   write_log_line(dos::format("Startup %s %s", kProgramName, kVersion));
   delete_stale_files();
   read_config();
   show_drive_problems();
   screen_.printf(1, screen::window::kActivity, "\r\rWaiting for files: %s", display_case(request_pattern_).c_str());
   load_stats();
+  // Ready only now: the directory is ours, so a second service fails its
+  // start instead of passing for a running one.
+  dos::host::notify_ready("Waiting for requests");
+  tell_status();
   return true;
+}
+
+bool Service::check_request_drive(bool show_settings) {
+  const std::string dir = request_directory_part();
+  if (machine_.drives().absolute(dir.empty() ? ".\\" : dir).ok()) return true;
+  const char letter = dir.size() >= 2 && dir[1] == ':' ? dos::dos_upper(dir[0]) : machine_.drives().current_drive();
+  if (show_settings) {
+    for (const std::string& bad : machine_.drives().bad_settings())
+      screen_.report(screen::Priority::error, "\r%.200s\r", bad.c_str());
+  }
+  screen_.report(screen::Priority::error,
+                 "\rThe request directory %s is on drive %c:, which no setting maps.\r"
+                 "Map it in the environment (DOS_DRIVE_%c=/srv/bbs/req). This one ends.\r",
+                 dir.c_str(), letter, letter);
+  return refuse(dos::format("the request directory %s is on drive %c:, which no DOS_DRIVE_%c setting maps",
+                            dir.c_str(), letter, letter));
 }
 
 // Drive settings that map nothing and PATH directories out of every
 // drive's reach: either leaves requests failing for no reason shown.
-void Service::show_drive_problems() {
-  for (const std::string& bad : machine_.drives().bad_settings())
-    screen_.printf(1, screen::window::kActivity, "\r%.200s\r", bad.c_str());
-  for (const std::string& dir : dos::unreachable_path_directories(machine_))
-    screen_.printf(1, screen::window::kActivity, "\rPATH directory %.160s is on no drive: its programs are not found\r",
+int Service::show_drive_problems() {
+  int problems = 0;
+  for (const std::string& bad : machine_.drives().bad_settings()) {
+    screen_.report(screen::Priority::warning, "\r%.200s\r", bad.c_str());
+    ++problems;
+  }
+  for (const std::string& dir : dos::unreachable_path_directories(machine_)) {
+    screen_.report(screen::Priority::warning, "\rPATH directory %.160s is on no drive: its programs are not found\r",
                    dir.c_str());
+    ++problems;
+  }
+  return problems;
 }
 
 bool Service::allocate_copy_buffer() {
@@ -119,7 +198,7 @@ bool Service::allocate_copy_buffer() {
     block = arena.allocate_bytes(copy_buffer_size_);
   }
   if (!block.ok() || copy_buffer_size_ == 0) {
-    screen_.printf(1, screen::window::kActivity, "\rCannot allocte COPY buffer. Unable to continue!\r");
+    screen_.report(screen::Priority::error, "\rCannot allocte COPY buffer. Unable to continue!\r");
     return false;
   }
   copy_buffer_ = block->bytes;
@@ -134,7 +213,7 @@ bool Service::build_request_pattern() {
   if (dir.size() > kRequestDirectoryLength) {
     // One message of the screen's length, however long the directory: its
     // beginning is enough to recognise it.
-    screen_.printf(1, screen::window::kActivity,
+    screen_.report(screen::Priority::error,
                    "\rThe request directory %.*s... is longer than %zu characters.\r"
                    "Map a drive to it (DOS_DRIVE_R=/srv/bbs/req) and give R:\\ instead.\r",
                    static_cast<int>(kShownDirectoryLength), options_.request_directory.c_str(),
@@ -160,16 +239,17 @@ bool Service::lock_request_directory() {
       request_lock_ = std::move(lock.file);
       return true;
     case dos::DirectoryLock::State::taken:
-      screen_.printf(1, screen::window::kActivity,
+      screen_.report(screen::Priority::error,
                      "\rThe request directory %s is served by another ZYMLAN, process %d\r"
                      "(it holds the lock on %s). This one ends.\r",
                      dir.c_str(), lock.owner_pid, lock.host_path.c_str());
-      return false;
+      return refuse(dos::format("the request directory %s is served by another ZYMLAN, process %d", dir.c_str(),
+                                lock.owner_pid));
     case dos::DirectoryLock::State::unsupported:
     case dos::DirectoryLock::State::failed:
       break;
   }
-  screen_.printf(1, screen::window::kActivity, "The request directory %s cannot be locked (%s):\r"
+  screen_.report(screen::Priority::warning, "The request directory %s cannot be locked (%s):\r"
                  "  a second ZYMLAN on it would not be noticed.\r",
                  dir.c_str(), dos::error_text(lock.error));
   return true;
@@ -203,6 +283,7 @@ std::optional<int> Service::poll() {
     }
   }
   dos::bios::Keyboard& keyboard = machine_.keyboard();
+  if (keyboard.take_reload()) reload_config();
   if (keyboard.key_ready()) {
     if (std::optional<int> code = handle_key(keyboard.read_key())) return code;
   }
@@ -231,8 +312,9 @@ int64_t Service::wait_poll_interval() {
     int64_t now = clock.seconds();
     if (now < start) start = now;  // the clock was set back
     if (changed || now - start >= options_.poll_interval) return now - start;
-    // A key (or a stop signal) ends the wait early too; it is read below.
-    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()))
+    // A key (or a stop signal, or a reload) ends the wait early too; it is
+    // taken below.
+    if (machine_.keyboard().wait_for_key(250, request_watch_.fd()) || machine_.keyboard().reload_pending())
       return std::max<int64_t>(clock.seconds() - start, 0);
     changed = request_watch_.take_changes();
   }
@@ -254,6 +336,7 @@ std::optional<int> Service::handle_key(int key) {
 }
 
 int Service::shutdown() {
+  dos::host::notify_stopping();
   save_stats();
   screen_.stop();
   line_id_ = {' ', ' '};

@@ -37,8 +37,15 @@ constexpr size_t kCommandLineLength = 523;  // a line built for run_command
 constexpr size_t kRequestDirectoryLength = kNameLength - 12;
 // The file in the request directory whose lock keeps a second service off.
 constexpr const char* kLockFileName = "ZYMLAN.LCK";
-// The exit code of a service that found another one on its request directory.
-constexpr int kExitAlreadyServed = 254;
+// The exit code of a service that did not start: a command line it cannot
+// serve, a request directory too long or on no drive, no copy buffer, or
+// another service on its request directory. EXIT requests give 1 to 255,
+// so a board that keeps below 254 is never taken for a refusal.
+constexpr int kExitNotStarted = 254;
+constexpr int kExitAlreadyServed = kExitNotStarted;
+// The exit code of `--check` that found something wrong, and of `--stats`
+// without a statistics file.
+constexpr int kExitCheckFailed = 1;
 
 // The request being processed.
 struct CurrentRequest {
@@ -78,7 +85,14 @@ class Service {
   int run(const std::vector<std::string>& args);
 
   // Pieces of the run, reachable for tests.
-  bool start(const std::vector<std::string>& args);  // false: end with exit code 0
+  bool start(const std::vector<std::string>& args);  // false: end with start_exit_code()
+  int start_exit_code() const { return start_exit_code_; }
+  // Why start() ended the program, one line for standard error.
+  const std::string& refusal() const { return refusal_; }
+  // `zymlan --check`: the command line, the drives, the request directory,
+  // the configuration file and the statistics file, each said in window 0,
+  // without touching the request directory. Returns the exit code.
+  int check(const std::vector<std::string>& args);
   std::optional<int> poll();                          // one pass of the loop
   std::optional<int> process_request(const dos::FindRecord& record);
   void write_log_line(const std::string& text);
@@ -110,15 +124,28 @@ class Service {
   static const std::array<Command, 6> kCommands;
 
   // Start-up.
+  // Ends start-up with kExitNotStarted: the message in window 0 and `why`
+  // for standard error.
+  bool refuse(std::string why);
   bool allocate_copy_buffer();
   bool build_request_pattern();
+  // False (and said, with the drive settings that map nothing when
+  // `show_settings`) when the request directory's drive is mapped by no
+  // setting: every search would fail for a reason never shown.
+  bool check_request_drive(bool show_settings = true);
   void delete_stale_files();
   // False when another service holds the request directory.
   bool lock_request_directory();
   void read_config();
+  // SIGHUP without a terminal: the exam table read again and the reload
+  // logged; the service goes on.
+  void reload_config();
   void read_swap_setting();
   dos::Result<dos::File> open_config();
-  void show_drive_problems();
+  // Returns how many there are.
+  int show_drive_problems();
+  // Tells the service manager the last request and the counts.
+  void tell_status();
   std::string request_directory_part() const;
 
   // The loop. The wait returns the whole seconds it lasted.
@@ -209,6 +236,9 @@ class Service {
   bool stats_save_failed_ = false;  // the last save failed and was shown
   dos::File request_lock_;          // held for the whole run
   int start_exit_code_ = 0;         // the exit code when start() ends the program
+  std::string refusal_;
+  int config_problems_ = 0;         // lines of the configuration file refused
+  std::string last_request_;        // for the service manager's status
   // Request files that could be neither acknowledged nor deleted, as the
   // search saw them then; tried again when they change, or every hour.
   struct StuckRequest {
@@ -219,6 +249,15 @@ class Service {
   };
   std::map<std::string, StuckRequest> stuck_requests_;
 };
+
+// The STATS report of a statistics record, as a STATS request answers it,
+// up to the given date and time.
+std::string stats_report_text(const TransferStats& stats, const std::string& date_text, const std::string& time_text);
+// Reads the statistics file `name` (ZYMNFS.DAT when it cannot be opened)
+// from the DOS path `directory` as the service loads it; false when neither
+// opens.
+bool read_stats_file(dos::FileSystem& files, const std::string& directory, TransferStats& stats,
+                     const dos::DateTime& now);
 
 // The program: banner, usage, then the service. Returns the exit code.
 // `adjust`, when given, sets the service up before it runs (tests).

@@ -1,6 +1,7 @@
 // The statistics table, the status line and the STATS and RESET requests.
 #include "dos/drives.h"
 #include "dos/format.h"
+#include "dos/host/service_manager.h"
 #include "service/service.h"
 
 namespace zymlan {
@@ -16,6 +17,14 @@ void Service::show_status_line() {
                  screen_.is_fullscreen() ? "" : time_text_.c_str(),
                  static_cast<double>(stats_.files[TOTAL_SLOT]), static_cast<double>(stats_.bytes[TOTAL_SLOT]),
                  static_cast<unsigned long>(transfer_rate(stats_, TOTAL_SLOT)));
+}
+
+void Service::tell_status() {
+  const std::string counts = dos::format("files: %.0f  bytes: %.0f  cps: %lu", static_cast<double>(stats_.files[TOTAL_SLOT]),
+                                         static_cast<double>(stats_.bytes[TOTAL_SLOT]),
+                                         static_cast<unsigned long>(transfer_rate(stats_, TOTAL_SLOT)));
+  dos::host::notify_status((last_request_.empty() ? std::string("Waiting for requests") : last_request_) + "; " +
+                           counts);
 }
 
 namespace {
@@ -60,27 +69,32 @@ void Service::show_stats_table() {
   show_status_line();
 }
 
+std::string stats_report_text(const TransferStats& stats, const std::string& date_text, const std::string& time_text) {
+  std::string report = dos::format(" Transfer Statistics From %s at %s to %s at %s\n\n",
+                                   field_text(stats.from_date).c_str(), field_text(stats.from_time).c_str(),
+                                   date_text.c_str(), time_text.c_str());
+  report += " drive       files         bytes       seconds     bytes/sec\n\n";
+  for (int slot = 0; slot < OTHER_SLOT; ++slot) {
+    if (!has_files(stats, slot)) continue;
+    Row r = row_of(stats, slot);
+    report += dos::format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, r.files, r.bytes, r.seconds, r.rate);
+  }
+  if (has_files(stats, OTHER_SLOT)) {
+    Row r = row_of(stats, OTHER_SLOT);
+    report += dos::format("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", r.files, r.bytes, r.seconds, r.rate);
+  }
+  Row t = row_of(stats, TOTAL_SLOT);
+  report += dos::format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
+  return report;
+}
+
 HandlerResult Service::handle_stats() {
   show_history_line("");
   std::optional<dos::TextWriter> writer = open_response();
   if (!writer) return HandlerResult::abandoned;
   refresh_date();
   refresh_time();
-  std::string report = dos::format(" Transfer Statistics From %s at %s to %s at %s\n\n",
-                              field_text(stats_.from_date).c_str(), field_text(stats_.from_time).c_str(),
-                              date_text_.c_str(), time_text_.c_str());
-  report += " drive       files         bytes       seconds     bytes/sec\n\n";
-  for (int slot = 0; slot < OTHER_SLOT; ++slot) {
-    if (!has_files(stats_, slot)) continue;
-    Row r = row_of(stats_, slot);
-    report += dos::format("   %c  %12.0f  %12.0f  %12.0f  %12lu\n", 'A' + slot, r.files, r.bytes, r.seconds, r.rate);
-  }
-  if (has_files(stats_, OTHER_SLOT)) {
-    Row r = row_of(stats_, OTHER_SLOT);
-    report += dos::format("   ?  %12.0f  %12.0f  %12.0f  %12lu\n", r.files, r.bytes, r.seconds, r.rate);
-  }
-  Row t = row_of(stats_, TOTAL_SLOT);
-  report += dos::format("\n****  %12.0f  %12.0f  %12.0f  %12lu\n \n", t.files, t.bytes, t.seconds, t.rate);
+  const std::string report = stats_report_text(stats_, date_text_, time_text_);
   writer->write(report);
   if (!finish_response(*writer)) return HandlerResult::abandoned;
   write_log_line("STATS");

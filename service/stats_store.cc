@@ -1,4 +1,5 @@
 // Loading and saving the statistics file.
+#include "service/date_text.h"
 #include "service/service.h"
 
 namespace zymlan {
@@ -9,24 +10,30 @@ constexpr const char* kOldStatsFile = "ZYMNFS.DAT";  // read, never written
 
 }  // namespace
 
-void Service::load_stats() {
-  dos::FileSystem& files = machine_.files();
-  dos::Result<dos::File> file = files.open(kStatsFile, {dos::Access::read, dos::Share::deny_none});
-  if (!file.ok()) file = files.open(kOldStatsFile, {dos::Access::read, dos::Share::deny_none});
-  stamp_reset();
-  if (file.ok()) {
-    std::array<uint8_t, kStatsImageSize> image{};
-    size_t filled = 0;
-    bool failed = false;
-    while (filled < image.size()) {
-      dos::Result<size_t> n = file->read(std::span(image).subspan(filled));
-      if (!n.ok()) failed = true;
-      if (!n.ok() || *n == 0) break;
-      filled += *n;
-    }
-    decode_stats(std::span(image).first(filled), stats_);
-    if (failed || stats_.file_mark != 0) stamp_reset();
+bool read_stats_file(dos::FileSystem& files, const std::string& directory, TransferStats& stats,
+                     const dos::DateTime& now) {
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+  dos::Result<dos::File> file = files.open(dir + kStatsFile, {dos::Access::read, dos::Share::deny_none});
+  if (!file.ok()) file = files.open(dir + kOldStatsFile, {dos::Access::read, dos::Share::deny_none});
+  reset_stats(stats, date_text_of(now), time_text_of(now));
+  if (!file.ok()) return false;
+  std::array<uint8_t, kStatsImageSize> image{};
+  size_t filled = 0;
+  bool failed = false;
+  while (filled < image.size()) {
+    dos::Result<size_t> n = file->read(std::span(image).subspan(filled));
+    if (!n.ok()) failed = true;
+    if (!n.ok() || *n == 0) break;
+    filled += *n;
   }
+  decode_stats(std::span(image).first(filled), stats);
+  if (failed || stats.file_mark != 0) reset_stats(stats, date_text_of(now), time_text_of(now));
+  return true;
+}
+
+void Service::load_stats() {
+  read_stats_file(machine_.files(), "", stats_, machine_.clock().now());
   show_stats_table();
 }
 

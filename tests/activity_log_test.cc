@@ -1,9 +1,9 @@
 // The activity log: its lines, and a log that cannot be written.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/support/service_fixture.h"
 
@@ -31,7 +31,7 @@ TEST_F(LogTest, NoPathNoLog) {
 
 TEST_F(LogTest, FailuresAreShownAndTheServiceGoesOn) {
   test::make_dir(f.dir / "RO");
-  ASSERT_EQ(chmod((f.dir / "RO").c_str(), 0555), 0);
+  std::filesystem::permissions(f.dir / "RO", std::filesystem::perms{0555});
   dos::Result<dos::File> other_writer =
       f.machine->files().open("W:\\HELD.LOG", {dos::Access::write, dos::Share::deny_write, true});
   ASSERT_TRUE(other_writer.ok());

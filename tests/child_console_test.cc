@@ -2,16 +2,13 @@
 // pseudo-terminal; every byte reaches interrupt 29h.
 #include "dos/child_console.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dos/machine.h"
 #include "dos/process.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -71,10 +68,12 @@ TEST_F(ChildConsoleTest, EveryByteArrivesAsCodePage437InOrder) {
 
 TEST_F(ChildConsoleTest, OutputRedirectedToAFileNeverArrives) {
   const std::string file = dir_ / "out.txt";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(run("printf to-file; printf to-screen >&2", dos::ChildHandles{-1, fd, -1}).ok());
-  ::close(fd);
+  dos::host::Host& host = machine_->host();
+  const dos::host::Outcome<int> fd =
+      host.open(file, {.access = dos::host::Access::write, .create = true, .truncate = true, .mode = 0644});
+  ASSERT_TRUE(fd.ok());
+  ASSERT_TRUE(run("printf to-file; printf to-screen >&2", dos::ChildHandles{-1, *fd, -1}).ok());
+  host.close(*fd);
   EXPECT_EQ(seen_, "to-screen");
   EXPECT_EQ(test::read_file(file), "to-file");
   seen_.clear();
@@ -108,7 +107,7 @@ struct StoppedChildConsoleTest : ChildConsoleTest {
 };
 
 TEST_F(StoppedChildConsoleTest, AStopEndsAChildThatWouldNeverEnd) {
-  ::raise(SIGTERM);  // taken as Ctrl-Break by the machine's keyboard
+  test::raise_signal(test::kSigTerm);  // taken as Ctrl-Break by the machine's keyboard
   dos::Result<dos::ReturnCode> rc = run("printf started; exec sleep 1000");
   ASSERT_TRUE(rc.ok());
   EXPECT_EQ(rc->termination, dos::ReturnCode::Termination::critical_error);  // ended by a signal

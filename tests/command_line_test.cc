@@ -36,6 +36,38 @@ TEST(CommandLineTest, OptionsAndPositionalArguments) {
   EXPECT_FALSE(zymlan::parse_command_line({"/V", "/T5"}).has_request_directory);
 }
 
+// GNU's long options come before anything else, wherever they stand; after
+// a lone "--" every argument is the service's, so a directory may be named
+// --HELP there.
+TEST(CommandLineTest, LongOptionsAndWhatIsLeftForTheService) {
+  using Kind = zymlan::ProgramAction::Kind;
+  struct Case {
+    std::vector<std::string> args;
+    Kind kind;
+    std::vector<std::string> left;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"R:\\", "/V"}, Kind::serve, {"R:\\", "/V"}, ""},
+      {{"R:\\", "--help", "/V"}, Kind::help, {}, ""},
+      {{"--version", "--bogus"}, Kind::version, {}, ""},
+      {{"--stats", "/var/lib/zymlan"}, Kind::stats, {"/var/lib/zymlan"}, ""},
+      {{"--stats=R:\\"}, Kind::stats, {"R:\\"}, ""},
+      {{"--stats"}, Kind::refused, {}, "option '--stats' requires an argument"},
+      {{"--stats", "a", "b"}, Kind::refused, {}, "--stats takes one directory"},
+      {{"--check", "R:\\", "R:\\LOG", "/T2"}, Kind::check, {"R:\\", "R:\\LOG", "/T2"}, ""},
+      {{"R:\\", "--verbose"}, Kind::refused, {}, "unrecognized option '--verbose'"},
+      {{"--", "--HELP", "-V"}, Kind::serve, {"--HELP", "-V"}, ""},
+      {{"-V", "-T5", "R:\\"}, Kind::serve, {"-V", "-T5", "R:\\"}, ""},
+  };
+  for (const Case& c : cases) {
+    const zymlan::ProgramAction action = zymlan::parse_program_action(c.args);
+    EXPECT_EQ(action.kind, c.kind) << c.args[0];
+    EXPECT_EQ(action.args, c.left) << c.args[0];
+    EXPECT_EQ(action.error, c.error) << c.args[0];
+  }
+}
+
 TEST(CommandLineTest, SixteenBitNumbers) {
   struct Case { const char* text; int value; };
   for (const Case& c : {Case{"255", 255}, Case{"  -5", -5}, Case{"+7x", 7}, Case{"abc", 0}, Case{"", 0},

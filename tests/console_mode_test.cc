@@ -92,13 +92,44 @@ TEST_F(PipeScreenTest, ProgressIsShownAtMostOnceASecondWithTheFinalFigures) {
             "    transfer seconds........ 3\n");
 }
 
-TEST_F(PipeScreenTest, LinesEndInLineFeedsAndTheClockIsLeftOut) {
+// A journal takes a line only once it ends: the status line that a request
+// leaves open is ended when the service goes idle, and lines of blanks only
+// (the screen's spacing) are left out.
+TEST_F(PipeScreenTest, LinesAreWholeWhenWrittenWithoutBlankOnesAndNoClock) {
   screen.printf(1, 0, "\r\rWaiting for files: %s", "R:\\Lan*.Req");
+  EXPECT_EQ(console.text(), "Waiting for files: R:\\Lan*.Req");
   screen.show_clock("09:05:07");
+  EXPECT_EQ(console.text(), "Waiting for files: R:\\Lan*.Req\n");
   screen.show_clock("09:05:08");
+  screen.printf(1, 0, "\r\r  \r  drive  files\r  \r");
   screen.printf(1, 0, "\r09:05:08 [F1=stats; F3=exit]");
-  screen.printf(1, 0, "\ra\nb\r");
-  EXPECT_EQ(console.text(), "\n\nWaiting for files: R:\\Lan*.Req\n09:05:08 [F1=stats; F3=exit]\na\nb\n");
+  screen.show_clock("09:05:09");
+  screen.printf(1, 0, "\ra\nb\r\t\r");
+  EXPECT_EQ(console.text(), "Waiting for files: R:\\Lan*.Req\n  drive  files\n09:05:08 [F1=stats; F3=exit]\na\nb\n");
+}
+
+// On the journal every line that a warning or an error begins carries the
+// journal's priority; elsewhere, and on a terminal, no prefix is written.
+TEST(ConsoleTest, WarningsAndErrorsCarryTheJournalsPriority) {
+  using zymlan::screen::Priority;
+  struct Case {
+    bool terminal, journal;
+    std::string text, errors;
+  };
+  for (const Case& c : {Case{false, true, "<3>  cannot save, because\n<3>of this\n<4>bad map\nplain\n",
+                             "<3>zymlan: refused\n"},
+                        Case{false, false, "  cannot save, because\nof this\nbad map\nplain\n", "zymlan: refused\n"},
+                        Case{true, true, "\r\n  cannot save, because\r\nof this\r\nbad map\r\nplain\r\n",
+                             "<3>zymlan: refused\n"}}) {
+    zymlan::screen::StringConsole console(c.terminal, c.journal);
+    console.write_message("\r\n  cannot save, because\r\nof this\r\n", Priority::error);
+    console.write_message("bad ", Priority::warning);
+    console.write_message("map\r\n", Priority::error);  // goes on with the line begun
+    console.write_message("plain\r\n");
+    console.write_error("zymlan: refused");
+    EXPECT_EQ(console.text(), c.text) << c.terminal << c.journal;
+    EXPECT_EQ(console.errors(), c.errors) << c.terminal << c.journal;
+  }
 }
 
 }  // namespace

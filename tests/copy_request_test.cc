@@ -1,16 +1,13 @@
 // COPY on a fresh machine: block sizes, stamps, counts and the log line,
 // every refusal leaving the destination as it was, the shell command, and
 // origins that change while they are copied.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <ctime>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -27,15 +24,13 @@ std::string content(size_t size) {
   return out;
 }
 
-struct timespec mtime_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mtim;
+test::Stamp mtime_of(const std::string& path) {
+  EXPECT_TRUE(exists(path)) << path;
+  return test::modification_time(path);
 }
 
-void set_mtime(const std::string& path, struct timespec at) {
-  const struct timespec times[2] = {at, at};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+void set_mtime(const std::string& path, test::Stamp at) {
+  ASSERT_TRUE(test::set_modification_time(path, at)) << path;
 }
 
 // File contents compared without printing megabytes on a mismatch.
@@ -168,9 +163,9 @@ TEST(CopyTest, OneReadAndOneWritePerBlockAndTheOriginsStamp) {
     EXPECT_EQ(c.copy(origin, destination), "ZYMLAN: Copy successful.") << k.size;
     const std::string copy = c.host("OUT/" + name);
     EXPECT_TRUE(holds(copy, content(k.size))) << k.size;
-    const struct timespec stamp = mtime_of(copy);
-    EXPECT_EQ(stamp.tv_sec, 1'600'000'001);
-    EXPECT_EQ(stamp.tv_nsec, 123'456'789);
+    const test::Stamp stamp = mtime_of(copy);
+    EXPECT_EQ(stamp.seconds, 1'600'000'001);
+    EXPECT_EQ(stamp.nanoseconds, 123'456'789);
     EXPECT_EQ(count(c.output, " bytes  "), k.blocks) << k.size;  // one progress line per block
     EXPECT_NE(c.output.find("  file length ............ " + std::to_string(k.size) + "\r\n"), std::string::npos);
     EXPECT_NE(c.output.find("  copy buffer size ....... " + std::to_string(k.block_size) + "\r\n"),
@@ -205,18 +200,12 @@ TEST(CopyTest, NamesInAnyCaseWithSlashesReplaceTheDestinationInPlace) {
   c.start();
   test::write_file(c.host("DL/FILE.ZIP"), content(1000));
   test::write_file(c.host("OUT/File.Zip"), "old");
-  const ino_t old_inode = [&] {
-    struct stat st {};
-    ::stat(c.host("OUT/File.Zip").c_str(), &st);
-    return st.st_ino;
-  }();
+  const uint64_t old_inode = test::inode_of(c.host("OUT/File.Zip"));
   // A relative origin is counted under its first character, D here.
   EXPECT_EQ(c.copy("dl/file.zip", "w:/out/FILE.ZIP"), "ZYMLAN: Copy successful.");
   EXPECT_EQ(test::list_dir(c.host("OUT")), std::vector<std::string>{"File.Zip"});
   EXPECT_TRUE(holds(c.host("OUT/File.Zip"), content(1000)));
-  struct stat st {};
-  ::stat(c.host("OUT/File.Zip").c_str(), &st);
-  EXPECT_NE(st.st_ino, old_inode);  // renamed over, not written into
+  EXPECT_NE(test::inode_of(c.host("OUT/File.Zip")), old_inode);  // renamed over, not written into
   EXPECT_NE(c.output.find("  origin filename ........ Dl/file.Zip\r\n"), std::string::npos) << c.output;
   EXPECT_EQ(c.f.service->stats().files['D' - 'A'], 1.0f);
 }
@@ -245,9 +234,9 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"destination on no drive", "W:\\DL\\FILE.ZIP", "K:\\OLD.ZIP", 2, text2, {}},
       {"destination directory missing", "W:\\DL\\FILE.ZIP", "W:\\NODIR\\OLD.ZIP", 2, text2, {}},
       {"destination directory read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP", 5, text5,
-       [](Copier& c) { ::chmod(c.host("OUT").c_str(), 0555); }},
+       [](Copier& c) { std::filesystem::permissions(c.host("OUT"), std::filesystem::perms{0555}); }},
       {"destination read-only", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
-       [](Copier& c) { ::chmod(c.host("OUT/OLD.ZIP").c_str(), 0444); }},
+       [](Copier& c) { std::filesystem::permissions(c.host("OUT/OLD.ZIP"), std::filesystem::perms{0444}); }},
       {"destination a directory", "W:\\DL\\FILE.ZIP", "W:\\OUT", 5, "Destination is a directory", {}},
       // Names DOS cannot hold, even where the temporary's name could be one.
       {"destination with a wildcard", "W:\\DL\\FILE.ZIP", "W:\\OUT\\*.TXT", 2, text2, {}},
@@ -258,30 +247,30 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"same file through a hard link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
        [](Copier& c) {
          std::remove(c.host("OUT/OLD.ZIP").c_str());
-         ASSERT_EQ(::link(c.host("DL/FILE.ZIP").c_str(), c.host("OUT/OLD.ZIP").c_str()), 0);
+         std::filesystem::create_hard_link(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP"));
        }},
       {"same file through a symbolic link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
        [](Copier& c) {
          std::remove(c.host("OUT/OLD.ZIP").c_str());
-         ASSERT_EQ(::symlink(c.host("DL/FILE.ZIP").c_str(), c.host("OUT/OLD.ZIP").c_str()), 0);
+         std::filesystem::create_symlink(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP"));
        }},
       {"origin named as the temporary", "W:\\DL\\FILE.$$2", "W:\\DL\\FILE.ZIP", 5,
        "Origin or destination has the name of the copy's temporary",
        [](Copier& c) { test::write_file(c.host("DL/FILE.$$2"), "keep"); }},
       {"origin a FIFO", "W:\\DL\\PIPE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
-       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("DL/PIPE.ZIP").c_str(), 0666), 0); }},
+       [](Copier& c) { ASSERT_TRUE(test::make_fifo(c.host("DL/PIPE.ZIP"))); }},
       {"origin a device", "C:\\DEV\\NULL", "W:\\OUT\\OLD.ZIP", 5, text5, {}},
       {"destination a FIFO", "W:\\DL\\FILE.ZIP", "W:\\OUT\\PIPE.ZIP", 5, text5,
-       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("OUT/PIPE.ZIP").c_str(), 0666), 0); }},
+       [](Copier& c) { ASSERT_TRUE(test::make_fifo(c.host("OUT/PIPE.ZIP"))); }},
       {"destination a device node", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NULL", 5, text5,
        [](Copier& c) {
          // A FIFO stands in where the test may not make a device.
-         if (::mknod(c.host("OUT/NULL").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-           ASSERT_EQ(::mkfifo(c.host("OUT/NULL").c_str(), 0666), 0);
+         if (!test::make_null_device(c.host("OUT/NULL"))) {
+           ASSERT_TRUE(test::make_fifo(c.host("OUT/NULL")));
          }
        }},
       {"temporary's name held by a FIFO", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, text5,
-       [](Copier& c) { ASSERT_EQ(::mkfifo(c.host("OUT/OLD.$$2").c_str(), 0666), 0); }},
+       [](Copier& c) { ASSERT_TRUE(test::make_fifo(c.host("OUT/OLD.$$2"))); }},
       {"disk full in the first block", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
        [](Copier& c) { c.fault_during_copy([](dos::host::FaultyHost& f) { f.write_budget = 1000; }); }},
       {"disk full at a block's end", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 28, "No space left on device",
@@ -309,7 +298,7 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(c.total_files(), 0.0f);
     EXPECT_EQ(read_file(c.host("ZYM.LOG")).find("COPY"), std::string::npos);
     EXPECT_TRUE(c.commands.empty());
-    ::chmod(c.host("OUT").c_str(), 0755);
+    std::filesystem::permissions(c.host("OUT"), std::filesystem::perms{0755});
   }
 }
 
@@ -318,7 +307,8 @@ TEST(CopyTest, AFailedReplacementIsAnsweredAndKeepsTheOldDestination) {
   const Case cases[] = {
       {"the shell command took the copy away", [](Copier& c) { std::remove(c.host("OUT/OLD.$$2").c_str()); },
        "ZYMLAN: No such file or directory\r\n"},
-      {"the destination became read-only", [](Copier& c) { ::chmod(c.host("OUT/OLD.ZIP").c_str(), 0444); },
+      {"the destination became read-only",
+       [](Copier& c) { std::filesystem::permissions(c.host("OUT/OLD.ZIP"), std::filesystem::perms{0444}); },
        "ZYMLAN: Permission denied\r\n"},
   };
   for (const Case& k : cases) {
@@ -367,7 +357,7 @@ TEST(CopyTest, WithoutTheOriginsStampTheCopyKeepsItsOwnTime) {
   c.fault_during_copy([](dos::host::FaultyHost& f) { f.stamps_unreadable = true; });
   const time_t before = ::time(nullptr);
   EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
-  EXPECT_GE(mtime_of(c.host("OUT/NEW.ZIP")).tv_sec, before);
+  EXPECT_GE(mtime_of(c.host("OUT/NEW.ZIP")).seconds, before);
 }
 
 TEST(CopyTest, ShellCommandSeesTheFinishedCopyUnderItsTemporaryName) {
@@ -445,7 +435,7 @@ TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
   struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };
   const Case cases[] = {
       {"grows", [](const std::string& path) { test::write_file(path, content(length) + content(65280)); }, length},
-      {"shrinks", [](const std::string& path) { ::truncate(path.c_str(), 70000); }, 70000},
+      {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, 70000); }, 70000},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -1,14 +1,12 @@
 // The DOS rules on names that every file service keeps: devices in every
 // directory, names DOS cannot hold, the read-only built-in drive.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "dos/file_system.h"
 #include "tests/support/file_services.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -96,18 +94,13 @@ TEST_F(DevicesTest, NulSwallowsConShowsAndPrinterAndSerialLinesFail) {
 
   // CON writes to standard output: caught here in a file for the moment.
   std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
   const std::string caught = dir_ / "stdout";
-  const int to = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(to, 0);
-  ::dup2(to, STDOUT_FILENO);
   {
+    const test::StandardOutputTo to(caught);
+    ASSERT_TRUE(to.ok());
     dos::Result<dos::File> con = fs_.open("D:\\SUB\\CON", {Access::write});
     EXPECT_EQ(*con->write(bytes("shown\r\n")), 7u);
   }
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  ::close(to);
   EXPECT_EQ(test::read_file(caught), "shown\r\n");
 }
 

@@ -1,8 +1,7 @@
 // One service per request directory, whatever name reaches it.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -17,7 +16,7 @@ TEST(InstanceLockTest, ASecondServiceOnTheSameDirectoryRefusesToStart) {
     zymlan::Service second(*f.machine, *f.screen);
     EXPECT_EQ(second.run({name, "/V", "/T0"}), zymlan::kExitAlreadyServed);
     const std::string out = f.take_output();
-    EXPECT_NE(out.find(" is served by another ZYMLAN, process " + std::to_string(::getpid()) + "\r\n"),
+    EXPECT_NE(out.find(" is served by another ZYMLAN, process " + std::to_string(test::process_id()) + "\r\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("(it holds the lock on " + f.req + "/ZYMLAN.LCK). This one ends.\r\n"), std::string::npos)

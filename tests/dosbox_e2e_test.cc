@@ -3,8 +3,6 @@
 // as the board's program does, and copies each answer, as DOS reads it,
 // into a results directory. ZYMLAN runs on the host with the board's drive
 // letters: C: the board's files, D: the staging directories, R: requests.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"

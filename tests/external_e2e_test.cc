@@ -1,8 +1,6 @@
 // EXAM and DOS through the real program, the built-in interpreter and
 // Debian's archivers: what the board gets back is the lister's listing as
 // DOS text.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"

@@ -1,10 +1,8 @@
 #include "dos/file_system.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include <array>
 
@@ -12,6 +10,7 @@
 
 #include "dos/aligned_writer.h"
 #include "tests/support/file_services.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -108,17 +107,9 @@ TEST_F(FileSystemTest, RenameNeverReplacesButReplaceDoes) {
 // the test may make one, a device node.
 std::vector<std::string> make_special_files(const test::ScratchDir& dir) {
   std::vector<std::string> made;
-  if (mkfifo((dir / "FIFO.DAT").c_str(), 0666) == 0) made.push_back("FIFO.DAT");
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = dir / "SOCK.DAT";
-  if (sock >= 0 && path.size() < sizeof address.sun_path) {
-    std::copy(path.begin(), path.end(), address.sun_path);
-    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) made.push_back("SOCK.DAT");
-  }
-  if (sock >= 0) close(sock);
-  if (mknod((dir / "NULL.DAT").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) made.push_back("NULL.DAT");
+  if (test::make_fifo(dir / "FIFO.DAT")) made.push_back("FIFO.DAT");
+  if (test::make_socket(dir / "SOCK.DAT")) made.push_back("SOCK.DAT");
+  if (test::make_null_device(dir / "NULL.DAT")) made.push_back("NULL.DAT");
   return made;
 }
 
@@ -130,9 +121,9 @@ TEST_F(FileSystemTest, OnlyRegularFilesAreReplacedOrOpenedAsSuch) {
     SCOPED_TRACE(name);
     test::write_file(dir_ / "NEW.TMP", "new");
     EXPECT_EQ(fs_.replace("D:\\NEW.TMP", "D:\\" + name), Error::access_denied);
-    struct stat st {};
-    ASSERT_EQ(lstat((dir_ / name).c_str(), &st), 0);
-    EXPECT_FALSE(S_ISREG(st.st_mode));
+    const std::filesystem::file_status st = std::filesystem::symlink_status(dir_ / name);
+    ASSERT_TRUE(std::filesystem::exists(st));
+    EXPECT_FALSE(std::filesystem::is_regular_file(st));
     EXPECT_EQ(test::read_file(dir_ / "NEW.TMP"), "new");
     // Refused at once: a FIFO without a writer would block a plain open.
     EXPECT_EQ(fs_.open("D:\\" + name, regular_only).error(), Error::access_denied);
@@ -160,7 +151,7 @@ TEST_F(FileSystemTest, TemporaryHasNoNameUntilLinkedAndReplacesALeftOver) {
   // A read-only file of the name is not taken away.
   dos::Result<dos::TempFile> again = fs_.create_temporary("D:\\COPY.$$2");
   ASSERT_TRUE(again.ok());
-  ASSERT_EQ(chmod((dir_ / "COPY.$$2").c_str(), 0444), 0);
+  std::filesystem::permissions(dir_ / "COPY.$$2", std::filesystem::perms{0444});
   EXPECT_EQ(fs_.link_temporary(*again), Error::access_denied);
   EXPECT_EQ(test::read_file(dir_ / "COPY.$$2"), "new");
 }
@@ -172,7 +163,7 @@ TEST_F(FileSystemTest, DeleteAndOpenErrors) {
   EXPECT_EQ(fs_.remove("D:\\NODIR\\GONE.TXT"), Error::path_not_found);
   EXPECT_EQ(fs_.open("D:\\SUB", OpenMode{}).error(), Error::access_denied);
   EXPECT_EQ(fs_.open("D:\\NODIR\\X", OpenMode{Access::write, Share::deny_none, true}).error(), Error::path_not_found);
-  ASSERT_EQ(chmod((dir_ / "SUB").c_str(), 0555), 0);
+  std::filesystem::permissions(dir_ / "SUB", std::filesystem::perms{0555});
   EXPECT_EQ(fs_.create("D:\\SUB\\X.TXT").error(), Error::access_denied);
   EXPECT_EQ(fs_.make_directory("D:\\SUB\\X"), Error::access_denied);
   EXPECT_EQ(fs_.make_directory("D:\\SUB"), Error::access_denied);
@@ -197,7 +188,7 @@ TEST_F(FileSystemTest, SameFileThroughAnyNameOrLink) {
   test::make_dir(dir_ / "DL");
   test::write_file(dir_ / "DL/A.ZIP", "a");
   test::write_file(dir_ / "DL/B.ZIP", "a");
-  ASSERT_EQ(link((dir_ / "DL/A.ZIP").c_str(), (dir_ / "LINK.ZIP").c_str()), 0);
+  std::filesystem::create_hard_link(dir_ / "DL/A.ZIP", dir_ / "LINK.ZIP");
   EXPECT_TRUE(fs_.same_file("d:\\dl\\a.zip", "D:/DL/A.ZIP"));
   EXPECT_TRUE(fs_.same_file("D:\\DL\\A.ZIP", "D:\\LINK.ZIP"));
   EXPECT_FALSE(fs_.same_file("D:\\DL\\A.ZIP", "D:\\DL\\B.ZIP"));
@@ -266,8 +257,7 @@ TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
   test::write_file(dir_ / "A.REQ", "1");
   test::write_file(dir_ / "OTHER.TXT", "");
   test::make_dir(dir_ / "SUB");
-  struct timespec wait{dos::host::Directories::kQuietSeconds + 1, 0};
-  nanosleep(&wait, nullptr);
+  std::this_thread::sleep_for(std::chrono::seconds(dos::host::Directories::kQuietSeconds + 1));
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});
   ASSERT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"A.REQ"});  // from the kept listing
   // Each pattern and attribute mask has its own matches in the kept listing.

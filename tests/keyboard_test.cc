@@ -1,8 +1,5 @@
 #include "dos/bios/keyboard.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <stdexcept>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/host_conditions.h"
 
 namespace {
 
@@ -21,34 +20,27 @@ namespace key = dos::bios::key;
 // A keyboard reading a pipe the test writes to; no terminal, no signals.
 class PipeKeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(pipe(ends_.data()), 0); }
-  void TearDown() override {
-    close(ends_[0]);
-    close_writer();
-  }
+  void SetUp() override { ASSERT_TRUE(pipe_.ok()); }
 
   Keyboard make(int escape_delay_ms) {
     KeyboardOptions options;
     options.source = KeyboardOptions::Source::descriptor;
-    options.fd = ends_[0];
+    options.fd = pipe_.read_end();
     options.catch_signals = false;
     options.escape_delay_ms = escape_delay_ms;
     return Keyboard(*dos::host::posix_host(), options);
   }
   void type(std::string_view bytes) {
-    ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(pipe_.write(bytes));
   }
-  void close_writer() {
-    if (ends_[1] >= 0) close(ends_[1]);
-    ends_[1] = -1;
-  }
+  void close_writer() { pipe_.close_write_end(); }
   std::vector<int> read_all(Keyboard& keyboard) {
     std::vector<int> keys;
     while (keyboard.key_ready()) keys.push_back(keyboard.read_key());
     return keys;
   }
 
-  std::array<int, 2> ends_{-1, -1};
+  test::Pipe pipe_;
 };
 
 TEST_F(PipeKeyboardTest, KeysComeOutInTheOrderTyped) {
@@ -125,15 +117,9 @@ TEST_F(PipeKeyboardTest, EndOfInputEndsTheKeysButNotWhatCameBefore) {
 // put back after each test whatever the keyboard did.
 class BreakSignalTest : public ::testing::Test {
  protected:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+  static constexpr std::array<int, 3> kSignals = {test::kSigInt, test::kSigTerm, test::kSigHup};
 
-  void SetUp() override {
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-      ASSERT_EQ(sigaction(kSignals[i], nullptr, &saved_[i]), 0);
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(saved_.ok()); }
   static KeyboardOptions catching() {
     KeyboardOptions options;
     options.source = KeyboardOptions::Source::none;
@@ -141,7 +127,7 @@ class BreakSignalTest : public ::testing::Test {
     return options;
   }
 
-  std::array<struct sigaction, 3> saved_{};
+  test::SavedSignalActions saved_{kSignals};
 };
 
 extern "C" void marker_handler(int) {}
@@ -151,7 +137,7 @@ TEST_F(BreakSignalTest, StopSignalsArriveAsCtrlBreakBeforeBufferedKeys) {
     Keyboard keyboard(*dos::host::posix_host(), catching());
     EXPECT_FALSE(keyboard.key_ready());
     keyboard.push_key(0x1E61);
-    ASSERT_EQ(raise(signal_number), 0);
+    ASSERT_TRUE(test::raise_signal(signal_number));
     EXPECT_TRUE(keyboard.key_ready()) << signal_number;
     EXPECT_EQ(keyboard.read_key(), Keyboard::kCtrlBreak) << signal_number;
     EXPECT_EQ(keyboard.read_key(), 0x1E61) << signal_number;
@@ -159,22 +145,30 @@ TEST_F(BreakSignalTest, StopSignalsArriveAsCtrlBreakBeforeBufferedKeys) {
   }
 }
 
+TEST_F(BreakSignalTest, AHangUpCanAskForAReloadInsteadAndEndsTheWait) {
+  KeyboardOptions options = catching();
+  options.hangup_reloads = true;
+  Keyboard keyboard(*dos::host::posix_host(), options);
+  ASSERT_TRUE(test::raise_signal(test::kSigHup));
+  EXPECT_FALSE(keyboard.key_ready());  // no Ctrl-Break
+  EXPECT_FALSE(keyboard.wait_for_key(60'000));  // at once
+  EXPECT_TRUE(keyboard.take_reload());
+  EXPECT_FALSE(keyboard.take_reload());
+  // The stop signals still stop.
+  ASSERT_TRUE(test::raise_signal(test::kSigTerm));
+  EXPECT_EQ(keyboard.read_key(), Keyboard::kCtrlBreak);
+  EXPECT_FALSE(keyboard.take_reload());
+}
+
 TEST_F(BreakSignalTest, PreviousActionsComeBackWithTheKeyboard) {
-  struct sigaction marker {};
-  marker.sa_handler = marker_handler;
-  sigemptyset(&marker.sa_mask);
-  for (int signal_number : kSignals) ASSERT_EQ(sigaction(signal_number, &marker, nullptr), 0);
+  for (int signal_number : kSignals) ASSERT_TRUE(test::set_signal_handler(signal_number, marker_handler));
   {
     Keyboard keyboard(*dos::host::posix_host(), catching());
-    struct sigaction during {};
-    sigaction(SIGTERM, nullptr, &during);
-    EXPECT_NE(during.sa_handler, marker_handler);
+    EXPECT_NE(test::signal_handler(test::kSigTerm), marker_handler);
     EXPECT_THROW(Keyboard second(*dos::host::posix_host(), catching()), std::logic_error);
   }
   for (int signal_number : kSignals) {
-    struct sigaction after {};
-    sigaction(signal_number, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, marker_handler) << signal_number;
+    EXPECT_EQ(test::signal_handler(signal_number), marker_handler) << signal_number;
   }
   // The slot is free again for the next keyboard.
   Keyboard again(*dos::host::posix_host(), catching());
@@ -186,7 +180,7 @@ TEST_F(BreakSignalTest, WaitWakesAtOnceOnASignalToAnotherThread) {
   // interrupted and only the wake-up pipe can end the wait.
   std::thread stopper([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    raise(SIGTERM);
+    test::raise_signal(test::kSigTerm);
   });
   const auto start = std::chrono::steady_clock::now();
   const bool ready = keyboard.wait_for_key(60'000);

@@ -1,16 +1,17 @@
 // kill -9 of the service at random moments while it copies: nothing a user
 // sees is ever half-done.
-#include <signal.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/service_process.h"
@@ -115,9 +116,8 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
     ASSERT_TRUE(test::put_request(req, line, copy));
 
     if (kill_now(random)) {
-      const struct timespec pause = {0, kill_after_us(random) * 1000L};
-      nanosleep(&pause, nullptr);
-      service->send(SIGKILL);
+      std::this_thread::sleep_for(std::chrono::microseconds(kill_after_us(random)));
+      service->send(test::kSigKill);
       ASSERT_TRUE(service->wait(20s).has_value());
       ++kills;
       // Acknowledged before the kill: its answer whole, or none.
@@ -147,7 +147,7 @@ TEST(KillTest, KilledAtRandomMomentsDuringCopiesLeavesNothingHalfDone) {
     std::remove((base + ".RSP").c_str());
     std::remove((base + ".ACK").c_str());
   }
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   ASSERT_TRUE(service->wait(20s).has_value());
   EXPECT_GT(kills, 20);
   for (int d = 0; d < kDestinations; ++d) EXPECT_TRUE(whole("D" + std::to_string(d) + ".ZIP"));

@@ -1,7 +1,8 @@
 #include "launcher/examine_path.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/support/launcher_machine.h"
 
@@ -24,7 +25,7 @@ class ExaminePathTest : public ::testing::Test {
     m_.file("X.EXE");
     m_.file("WORK/Tool.Exe");
     m_.file("WORK/RO.TXT");
-    ::chmod(m_.host("WORK/RO.TXT").c_str(), 0444);
+    std::filesystem::permissions(m_.host("WORK/RO.TXT"), std::filesystem::perms{0444});
   }
 
   int examine(std::string path, std::string& full_path) {

@@ -1,7 +1,6 @@
 #include "launcher/find_program.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <optional>
 
@@ -201,6 +200,33 @@ TEST_F(FindProgramTest, ExtensionlessHostProgramAnswersForExeAndCom) {
       {"LATER", 1, "C:\\BIN3\\LATER.EXE"},
   };
   for (const Case& c : cases) check(c, "C:\\BIN3;C:\\BIN2");
+}
+
+TEST_F(FindProgramTest, DosCommandWordsNeverStandForHostPrograms) {
+  for (const char* name : {"echo", "dir", "find", "sort", "more", "expand"}) m_.program("BIN3/" + std::string(name), "exit 0");
+  m_.program("BIN3/unzip", "exit 0");
+  m_.file("ZDRIVE/FIND.EXE");
+  m_.file("ZDRIVE/SORT.EXE");
+  m_.file("ZDRIVE/MORE.COM");
+  const Case cases[] = {
+      // Internal commands are no program files, whatever the host has.
+      {"ECHO", 0, ""},
+      {"echo", 0, ""},
+      {"DIR", 0, ""},
+      {"ECHO.EXE", 0, ""},
+      {"C:\\BIN3\\ECHO", 0, ""},
+      {"C:\\BIN3\\echo.com", 0, ""},
+      {"EXPAND", 0, ""},
+      // DOS's filters are Z:'s.
+      {"FIND", 1, "Z:\\FIND.EXE"},
+      {"find.exe", 1, "Z:\\find.exe"},
+      {"SORT", 1, "Z:\\SORT.EXE"},
+      {"more", 1, "Z:\\more.COM"},
+      {"C:\\BIN3\\FIND", 0, ""},
+      // Other host programs are found as before.
+      {"UNZIP", 1, "C:\\BIN3\\UNZIP.EXE"},
+  };
+  for (const Case& c : cases) check(c, "C:\\BIN3;Z:\\");
 }
 
 TEST(TryExtensions, LeavesThePathAsItWasWhenNothingIsFound) {

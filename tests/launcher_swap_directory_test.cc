@@ -1,6 +1,7 @@
 // The swap directory: where a swapped launch writes its swap file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "launcher/swap_directory.h"
 #include "tests/support/launcher_machine.h"
@@ -14,7 +15,7 @@ class SwapDirectoryTest : public ::testing::Test {
   SwapDirectoryTest() {
     test::make_dir(m_.host("TEMP"));
     test::make_dir(m_.host("RO"));
-    ::chmod(m_.host("RO").c_str(), 0555);
+    std::filesystem::permissions(m_.host("RO"), std::filesystem::perms{0555});
     m_.file("AFILE");
   }
   std::string swap_directory(std::vector<std::string> env, int expected) {
@@ -38,7 +39,7 @@ TEST_F(SwapDirectoryTest, FirstWritableDirectoryOfTmpTempCurrentRoot) {
 }
 
 TEST_F(SwapDirectoryTest, RootWhenTheCurrentDirectoryIsReadOnly) {
-  ::chmod(m_.host("WORK").c_str(), 0555);
+  std::filesystem::permissions(m_.host("WORK"), std::filesystem::perms{0555});
   EXPECT_EQ(swap_directory({"TMP=C:\\RO"}, 1), "C:\\");
 }
 

@@ -1,14 +1,12 @@
 // Running host programs from the DOS machine: the DOS environment table,
 // EXEC with its return codes and program names.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "dos/process.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/run.h"
 
@@ -52,7 +50,7 @@ TEST(DosEnvironmentTest, HostProgramsStayOnThePathWhenCIsTheBoards) {
 
 // Gone, or a zombie that nobody has reaped yet: it runs no more.
 bool ended(int pid) {
-  if (::kill(pid, 0) != 0) return true;
+  if (!test::send_signal(pid, 0)) return true;
   const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
@@ -64,7 +62,8 @@ TEST(ExecTest, AStopEndsTheChildsWholeProcessGroup) {
   // Deaf to SIGTERM, with a grandchild (deaf too) that would outlive it.
   m.program("WORK/stubborn", "trap '' TERM; /bin/sleep 300 & echo $! > grandchild; : > ready; wait; /bin/sleep 300");
   std::thread stopper([&] {
-    if (test::eventually([&] { return test::exists(m.host("WORK/ready")); })) ::kill(::getpid(), SIGTERM);
+    if (test::eventually([&] { return test::exists(m.host("WORK/ready")); }))
+      test::send_signal(test::process_id(), test::kSigTerm);
   });
   dos::Result<ReturnCode> rc = dos::exec(m.machine(), "C:\\WORK\\stubborn", "");
   stopper.join();
@@ -103,6 +102,9 @@ TEST(ExecTest, ReturnCodesOfNormalEndsAndSignals) {
 TEST(ExecTest, ProgramsThatCannotRun) {
   test::LauncherMachine m;
   m.file("WORK/plain.exe", "not a program");
+  // A DOS command word never stands for the host program of its name.
+  m.program("WORK/find", "touch ran");
+  m.program("WORK/echo", "touch ran");
   test::make_dir(m.host("WORK/adir.exe"));
   struct Case {
     const char* program;
@@ -115,12 +117,15 @@ TEST(ExecTest, ProgramsThatCannotRun) {
       {"PLAIN.EXE", dos::Error::access_denied},
       {"ADIR.EXE", dos::Error::access_denied},
       {"Q:\\X.EXE", dos::Error::invalid_drive},
+      {"FIND.EXE", dos::Error::file_not_found},
+      {"C:\\WORK\\Echo.Com", dos::Error::file_not_found},
   };
   for (const Case& c : cases) {
     dos::Result<ReturnCode> rc = dos::exec(m.machine(), c.program, "");
     ASSERT_FALSE(rc.ok()) << c.program;
     EXPECT_EQ(rc.error(), c.error) << c.program;
   }
+  EXPECT_FALSE(test::exists(m.host("WORK/ran")));
 }
 
 TEST(ExecTest, ChildRunsInTheDosCurrentDirectoryWithEndOfFileOnInput) {

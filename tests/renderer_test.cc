@@ -1,19 +1,15 @@
 #include "dos/bios/renderer.h"
 
-#include <fcntl.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dos/cp437.h"
 #include "dos/machine.h"
+#include "tests/support/host_conditions.h"
 
 namespace {
 
@@ -326,21 +322,12 @@ TEST(RendererTest, TheLastFrameLeavesTheNextLineBelowEverythingDrawn) {
 
 // The machine shows its frame whenever the program waits.
 TEST(RendererTest, TheMachinePresentsWhileWaitingAndRestoresAtTheEnd) {
-  int master = -1;
-  int slave = -1;
-  winsize size{25, 80, 0, 0};
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  auto drain = [&] {
-    std::string out;
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
-  };
+  test::Pty pty(80, 25);
+  ASSERT_TRUE(pty.ok());
+  auto drain = [&] { return pty.read_available(); };
   {
     dos::MachineOptions options;
-    options.video.terminal_fd = slave;
+    options.video.terminal_fd = pty.slave();
     options.video.term = "xterm-256color";
     dos::Machine machine(std::move(options));
     ASSERT_TRUE(machine.video().can_display());
@@ -367,9 +354,8 @@ TEST(RendererTest, TheMachinePresentsWhileWaitingAndRestoresAtTheEnd) {
     EXPECT_FALSE(model.cursor_visible);
 
     // The terminal shrinks: all of the screen again, cut to the new size.
-    winsize smaller{20, 60, 0, 0};
-    ioctl(slave, TIOCSWINSZ, &smaller);
-    raise(SIGWINCH);
+    pty.resize(60, 20);
+    test::raise_signal(test::kSigWinch);
     machine.keyboard().wait_for_key(0);
     TerminalModel shrunk(60, 20);
     shrunk.feed(drain());
@@ -381,8 +367,6 @@ TEST(RendererTest, TheMachinePresentsWhileWaitingAndRestoresAtTheEnd) {
   TerminalModel model(80, 25);
   model.feed(drain());
   EXPECT_TRUE(model.cursor_visible);
-  close(master);
-  close(slave);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The request protocol when the request directory misbehaves: requests that
 // cannot be taken, answers that cannot be written whole, requests still
 // being written.
-#include <sys/stat.h>
-#include <utime.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -31,7 +31,7 @@ class RequestFaultsTest : public ::testing::Test {
     ASSERT_TRUE(f.start({"R:\\", "W:\\ZYM.LOG", "/V", "/T0"}));
     f.take_output();
   }
-  void TearDown() override { ::chmod(f.req.c_str(), 0755); }
+  void TearDown() override { std::filesystem::permissions(f.req, std::filesystem::perms{0755}); }
   std::string at(const std::string& name) { return f.req + "/" + name; }
   float copies() { return f.service->stats().files[zymlan::TOTAL_SLOT]; }
 
@@ -45,11 +45,12 @@ TEST_F(RequestFaultsTest, ARequestThatCannotBeTakenIsNeverCarriedOut) {
     void (*block)(const std::string& req);
   };
   const Case cases[] = {
-      {"read-only request directory", [](const std::string& req) { ::chmod(req.c_str(), 0555); }},
+      {"read-only request directory",
+       [](const std::string& req) { std::filesystem::permissions(req, std::filesystem::perms{0555}); }},
       {"read-only request beside an old acknowledgement",
        [](const std::string& req) {
          test::write_file(req + "/LAN05.ACK", "old");
-         ::chmod((req + "/LAN05.REQ").c_str(), 0444);
+         std::filesystem::permissions(req + "/LAN05.REQ", std::filesystem::perms{0444});
        }},
   };
   for (const Case& c : cases) {
@@ -71,8 +72,8 @@ TEST_F(RequestFaultsTest, ARequestThatCannotBeTakenIsNeverCarriedOut) {
     EXPECT_EQ(read_file(at("LAN05.REQ")), request);
 
     // Once the board writes it anew, it is looked at again.
-    ::chmod(f.req.c_str(), 0755);
-    ::chmod(at("LAN05.REQ").c_str(), 0644);
+    std::filesystem::permissions(f.req, std::filesystem::perms{0755});
+    std::filesystem::permissions(at("LAN05.REQ"), std::filesystem::perms{0644});
     std::remove(at("LAN05.ACK").c_str());
     f.request("LAN05.REQ", "STATS\r\n\r\nagain\r\n");
     f.poll();
@@ -119,8 +120,7 @@ TEST_F(RequestFaultsTest, ARequestStillBeingWrittenIsReadAtALaterPoll) {
       {"same length, newer",
        [](const std::string& path) {
          test::write_file(path, "COPY W:\\DL\\FILE.ZIP W:\\DL\\Y.ZIP");
-         const struct utimbuf later = {2'000'000'000, 2'000'000'000};
-         ::utime(path.c_str(), &later);
+         test::set_modification_time(path, {2'000'000'000, 0});
        },
        "DL/Y.ZIP"},
   };

@@ -1,12 +1,12 @@
 // What a service meets on a real machine: a share that is not there yet or
 // goes away for a while, a stop in the middle of a copy, a working
 // directory it may not write.
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "service/transfer_stats.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/service_process.h"
@@ -52,11 +52,11 @@ TEST(ServiceFaultsTest, ShareMountedLateOrGoneForAWhileIsWatchedUntilItIsBack) {
   ASSERT_EQ(std::rename(share.c_str(), (dir / "away").c_str()), 0);
   test::write_file(dir / "away/req/LAN02.REQ", "STATS\r\n\r\nwhile away\r\n");
   test::make_dir(share);  // an empty mount point for a moment
-  ASSERT_EQ(rmdir(share.c_str()), 0);
+  ASSERT_TRUE(std::filesystem::remove(share));
   ASSERT_EQ(std::rename((dir / "away").c_str(), share.c_str()), 0);
   EXPECT_TRUE(test::eventually([&] { return test::exists(req + "/LAN02.RSP"); }));
   EXPECT_EQ(ask(req, "03", "RESET"), "ZYMLAN statistics: reset complete.");
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -75,7 +75,7 @@ TEST(ServiceFaultsTest, StopDuringACopyFinishesItAndSavesTheStatistics) {
   ASSERT_TRUE(test::put_request(req, "01", "COPY D:\\BIG.ZIP D:\\OUT.ZIP\r\n\r\nstopped\r\n"));
   // Taken: the copy is under way (or just about to be) when the stop comes.
   ASSERT_TRUE(test::eventually([&] { return test::exists(req + "/LAN01.ACK"); }));
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(60s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);
@@ -98,19 +98,20 @@ TEST(ServiceFaultsTest, WorkingDirectoryItCannotWriteIsSaidAndRequestsAreAnswere
   test::make_dir(req);
   test::RunOptions o = service_options(dir, req);
   o.argv = {ZYMLAN_BIN, "R:\\", "ZYMLAN.LOG", "/V", "/T1"};  // the log in the working directory too
-  if (geteuid() == 0) {
+  if (test::running_as_root()) {
     // Root writes anywhere: run as nobody, in a directory root owns.
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing to run as nobody";
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(req.c_str(), 0777), 0);
-    o.argv.insert(o.argv.begin(), {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const std::string setpriv = test::host_program("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "setpriv (util-linux) is missing to run as nobody";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms{0755});
+    std::filesystem::permissions(req, std::filesystem::perms{0777});
+    o.argv.insert(o.argv.begin(), {setpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
   } else {
-    ASSERT_EQ(chmod((dir / "state").c_str(), 0555), 0);
+    std::filesystem::permissions(dir / "state", std::filesystem::perms{0555});
   }
   std::unique_ptr<test::Child> service = test::start_service(o, dir / "out", dir / "err");
   ASSERT_TRUE(service) << test::read_file(dir / "err");
   EXPECT_EQ(ask(req, "01", "STATS").substr(0, 26), stats_report_head());
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   std::optional<test::RunResult> r = service->wait(10s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->exit_code, 0);

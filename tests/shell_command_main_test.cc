@@ -1,8 +1,6 @@
 // The built-in interpreter end to end: dos::system() starts the real
 // Z:\COMMAND.COM, as the service's commands do.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <regex>
 

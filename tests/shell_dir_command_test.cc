@@ -1,8 +1,7 @@
 // DIR's switches: /W /P /B /S /O /A /L, and DIRCMD.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "tests/support/shell_machine.h"
@@ -18,7 +17,7 @@ class ShellDirTest : public ::testing::Test {
     m_.file("DDRIVE/DL/a.txt", "12345");
     m_.file("DDRIVE/DL/SUB/NOTE.TXT", "1");
     m_.file("DDRIVE/DL/SUB/DEEP/OLD.TXT", "22");
-    ::chmod(m_.host("DDRIVE/DL/a.txt").c_str(), 0444);
+    std::filesystem::permissions(m_.host("DDRIVE/DL/a.txt"), std::filesystem::perms{0444});
     test::set_utc_stamp(m_.host("DDRIVE/DL/BIG.ZIP"), 1994, 3, 10, 18, 22);
     test::set_utc_stamp(m_.host("DDRIVE/DL/a.txt"), 2001, 12, 1, 0, 5);
     for (const char* dir : {"DDRIVE/DL/SUB/DEEP/OLD.TXT", "DDRIVE/DL/SUB/NOTE.TXT", "DDRIVE/DL/SUB/DEEP",
@@ -84,7 +83,7 @@ TEST_F(ShellDirTest, SubdirectoriesWideAndTotals) {
   EXPECT_TRUE(std::regex_match(out.substr(listing.size()), std::regex(" +[0-9]+ bytes free\r\n")));
 
   // A host link back up the tree is listed once, not without end.
-  ASSERT_EQ(::symlink("..", m_.host("DDRIVE/DL/SUB/DEEP/UP").c_str()), 0);
+  std::filesystem::create_directory_symlink("..", m_.host("DDRIVE/DL/SUB/DEEP/UP"));
   EXPECT_EQ(m_.run("dir /s /b D:\\DL\\SUB\\DEEP").out, "D:\\DL\\SUB\\DEEP\\OLD.TXT\r\nD:\\DL\\SUB\\DEEP\\UP\r\n"
             "D:\\DL\\SUB\\DEEP\\UP\\DEEP\r\nD:\\DL\\SUB\\DEEP\\UP\\NOTE.TXT\r\n");
 

@@ -1,7 +1,9 @@
 // The built-in interpreter's internal commands, each run through the real
 // COMMAND.COM; their output is DOS text.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "tests/support/shell_machine.h"
 
@@ -103,12 +105,12 @@ TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {
     m_.file("WORK/2.LOG", "2");
     EXPECT_EQ(m_.run(c.line).out, c.out + copied) << c.line;
     EXPECT_EQ(m_.read(std::string("WORK/") + c.file), c.content) << c.line;
-    for (const char* name : {"c.txt", "../DDRIVE/A.TXT"}) ::unlink(m_.host(std::string("WORK/") + name).c_str());
+    for (const char* name : {"c.txt", "../DDRIVE/A.TXT"}) std::remove(m_.host(std::string("WORK/") + name).c_str());
   }
 
   // Failures leave the target as it was and say how many were copied.
   m_.file("WORK/RO.TXT", "kept");
-  ::chmod(m_.host("WORK/RO.TXT").c_str(), 0444);
+  std::filesystem::permissions(m_.host("WORK/RO.TXT"), std::filesystem::perms{0444});
   const std::string none = "        0 file(s) copied\r\n";
   const Case failures[] = {
       {"copy nosuch+none c.txt", "File not found - nosuch\r\n", "", ""},
@@ -165,7 +167,7 @@ TEST_F(ShellInternalCommandsTest, DirectoriesAndDrives) {
   m_.file("WORK/SUB/F.TXT");
   EXPECT_EQ(m_.run("rd SUB").out, "Invalid path, not directory,\r\nor directory not empty\r\n");
   EXPECT_EQ(m_.run("rd C:\\WORK").out, "Attempt to remove current directory - C:\\WORK\r\n");
-  ::unlink(m_.host("WORK/SUB/F.TXT").c_str());
+  std::remove(m_.host("WORK/SUB/F.TXT").c_str());
   EXPECT_EQ(m_.run("rd sub").out, "");
   EXPECT_FALSE(test::exists(m_.host("WORK/SUB")));
   // A change of directory holds for the rest of the run, never for the host.

@@ -1,7 +1,8 @@
 // External programs through the built-in interpreter: how they are found,
 // what reaches them, and what a failed start says.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <filesystem>
 
@@ -73,7 +74,7 @@ TEST_F(ShellProgramsTest, ProgramWordsThatNameNoProgram) {
 TEST_F(ShellProgramsTest, AProgramFileTheHostCannotRun) {
   m_.file("BIN/NOEXEC.EXE", "#!/bin/sh\necho ran\n");  // no execute permission
   m_.file("BIN/NOTAPROG.COM", "\x7f" "ELF garbage");
-  ::chmod(m_.host("BIN/NOTAPROG.COM").c_str(), 0755);
+  std::filesystem::permissions(m_.host("BIN/NOTAPROG.COM"), std::filesystem::perms{0755});
   m_.program("BIN/badshell", "");
   m_.file("BIN/badshell", "#!/no/such/interpreter\n");
   for (const char* word : {"NOEXEC.EXE", "noexec", "NOTAPROG"}) {
@@ -144,6 +145,50 @@ TEST_F(ShellProgramsTest, PathEntriesOfEveryShape) {
     m_.file("WORK/T.BAT", "@SET PATH=" + path + "\r\n@findme\r\n");
     EXPECT_EQ(m_.run("T").err, kBadCommand) << path;
   }
+}
+
+TEST_F(ShellProgramsTest, DosCommandWordsNeverRunHostProgramsOfTheirName) {
+  // GNU's tools by DOS's names, each leaving a mark when it runs.
+  for (const char* name : {"find", "sort", "more", "expand", "echo", "dir", "join", "print", "edit", "tree", "mem"})
+    m_.program("BIN/" + std::string(name), "touch " + m_.host("ran-") + name + "; echo GOTCHA");
+  m_.file("WORK/FILE.TXT", "one\r\ntwo\r\n");
+  struct Case {
+    std::string line;
+    std::string out;
+    std::string_view err;
+    int errorlevel;
+  };
+  const Case cases[] = {
+      {"FIND \"two\" FILE.TXT", "\r\n---------- FILE.TXT\r\ntwo\r\n", "", 0},
+      {"find.exe \"two\" file.txt", "\r\n---------- FILE.TXT\r\ntwo\r\n", "", 0},
+      {"Z:\\FIND \"two\" FILE.TXT", "\r\n---------- FILE.TXT\r\ntwo\r\n", "", 0},
+      {"DIR /B | FIND \"TXT\"", "FILE.TXT\r\n", "", 0},
+      {"SORT /R < FILE.TXT", "two\r\none\r\n", "", 0},
+      {"MORE < FILE.TXT", "\r\none\r\ntwo\r\n", "", 0},
+      {"echo hello", "hello\r\n", "", 0},
+      {"expand x.zip", "", kBadCommand, 0},
+      {"JOIN", "", kBadCommand, 0},
+      {"print FILE.TXT", "", kBadCommand, 0},
+      {"edit.com FILE.TXT", "", kBadCommand, 0},
+      {"tree", "", kBadCommand, 0},
+      {"MEM.EXE", "", kBadCommand, 0},
+      {"C:\\BIN\\FIND \"two\" FILE.TXT", "", kBadCommand, 0},
+      {"C:\\BIN\\find.exe \"two\" FILE.TXT", "", kBadCommand, 0},
+      {"C:\\BIN\\SORT.COM", "", kBadCommand, 0},
+  };
+  for (const Case& c : cases) {
+    test::ShellOutput r = m_.run(c.line);
+    EXPECT_EQ(r.out, c.out) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+    EXPECT_EQ(r.errorlevel, c.errorlevel) << c.line;
+  }
+  for (const std::string& name : test::list_dir(m_.host(""))) EXPECT_NE(name.substr(0, 4), "ran-") << name;
+
+  // A real FIND.EXE along PATH is a DOS program, found before Z:'s as DOS
+  // would find it.
+  m_.program("BIN/FIND.EXE", "echo the boards own FIND");
+  test::ShellOutput own = m_.run("FIND \"two\" FILE.TXT");
+  EXPECT_EQ(own.out, "the boards own FIND\r\n") << own.err;
 }
 
 TEST_F(ShellProgramsTest, RedirectedOutputBecomesDosText) {

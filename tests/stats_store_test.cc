@@ -1,18 +1,15 @@
 // The statistics record and its file.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "service/transfer_stats.h"
+#include "tests/support/host_conditions.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -163,17 +160,15 @@ TEST_F(StatsFileTest, KilledDuringSavesNeverLeavesAShortFile) {
   test::write_file(dat(), known_image());
   f.service->load_stats();
   for (int round = 0; round < 40; ++round) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    test::ForkedChild saver([&]() -> int {
       for (int i = 0;; ++i) {
         zymlan::add_transfer(f.service->stats(), i % 26, i, 1);
         f.service->save_stats();
       }
-    }
-    struct timespec pause{0, (round % 10 + 1) * 1'000'000};
-    nanosleep(&pause, nullptr);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 10 + 1));
+    saver.send(test::kSigKill);
+    saver.wait();
     ASSERT_EQ(test::read_file(dat()).size(), 370u) << round;
   }
 }
@@ -200,16 +195,13 @@ TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {
   test::make_dir(f.dir / "KEEP");
   const std::string real = f.dir / "KEEP/REAL.DAT";
   test::write_file(real, known_image());
-  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
-  ASSERT_EQ(::symlink(real.c_str(), dat().c_str()), 0);
+  std::filesystem::permissions(real, std::filesystem::perms{0600});
+  std::filesystem::create_symlink(real, dat());
   f.service->load_stats();
   zymlan::add_transfer(f.service->stats(), 3, 13, 1);
   ASSERT_EQ(f.service->save_stats(), dos::Error::none);
-  struct stat st {};
-  ASSERT_EQ(::lstat(dat().c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_EQ(::stat(real.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dat()));
+  EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(real).permissions()), 0600u);
   const std::string saved = test::read_file(real);
   ASSERT_EQ(saved.size(), 370u);
   EXPECT_NE(saved, known_image());
@@ -217,13 +209,12 @@ TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {
 
   // A second name of the file keeps seeing every save.
   std::remove(dat().c_str());
-  ASSERT_EQ(::link(real.c_str(), dat().c_str()), 0);
+  std::filesystem::create_hard_link(real, dat());
   zymlan::add_transfer(f.service->stats(), 3, 13, 1);
   ASSERT_EQ(f.service->save_stats(), dos::Error::none);
   EXPECT_NE(test::read_file(real), saved);
   EXPECT_EQ(test::read_file(real), test::read_file(dat()));
-  ASSERT_EQ(::stat(real.c_str(), &st), 0);
-  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_EQ(std::filesystem::hard_link_count(real), 2u);
 }
 
 }  // namespace

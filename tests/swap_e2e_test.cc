@@ -3,9 +3,10 @@
 // with swapping off.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cstdlib>
 #include <memory>
 
+#include "tests/support/host_conditions.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch.h"
 #include "tests/support/service_process.h"
@@ -29,12 +30,14 @@ class SwapE2eTest : public ::testing::Test {
   // One run of the service with `swap_line` in its configuration, asked
   // each request in turn; the answers, and what it printed.
   std::vector<std::string> answers(const std::string& swap_line, const std::vector<std::string>& requests,
-                                   std::string& printed, std::vector<std::string> argv = {"/V"}) {
+                                   std::string& printed, std::vector<std::string> argv = {"/V"},
+                                   const std::vector<std::string>& env = {}) {
     test::write_file(dir_ / "Zymlan.Cfg", "exam zip unzip -l\r\n" + swap_line + "\r\n");
     test::RunOptions o;
     o.argv = {ZYMLAN_BIN, "R:\\", "/T0"};
     o.argv.insert(o.argv.end(), argv.begin(), argv.end());
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_, "TEMP=" + tmp_, "TERM=dumb"};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
     const std::unique_ptr<test::Child> service = test::start_service(o, dir_ / "out", dir_ / "err");
     if (!service) {
@@ -53,7 +56,7 @@ class SwapE2eTest : public ::testing::Test {
       std::remove((req_ + "/LAN05.ACK").c_str());
       EXPECT_EQ(test::list_dir(tmp_), std::vector<std::string>{}) << "a swap file was left behind";
     }
-    service->send(SIGTERM);
+    service->send(test::kSigTerm);
     const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
     EXPECT_TRUE(end && end->exit_code == 0);
     printed = test::read_file(dir_ / "out");
@@ -62,11 +65,12 @@ class SwapE2eTest : public ::testing::Test {
 
   // The service at /T0 in console mode with `config` as its Zymlan.Cfg,
   // once it waits for files; null when it never gets there.
-  std::unique_ptr<test::Child> start(const std::string& config) {
+  std::unique_ptr<test::Child> start(const std::string& config, const std::vector<std::string>& env = {}) {
     test::write_file(dir_ / "Zymlan.Cfg", config + "\r\n");
     test::RunOptions o;
     o.argv = {ZYMLAN_BIN, "R:\\", "/T0", "/V"};
     o.env = {"DOS_DRIVE_R=" + req_, "DOS_DRIVE_D=" + dir_.path(), "TMP=" + tmp_};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.cwd = dir_.path();
     return test::start_service(o, dir_ / "out", dir_ / "err");
   }
@@ -133,9 +137,64 @@ TEST_F(SwapE2eTest, ACommandThatCannotRunSwappedIsToldInTheWindow) {
   EXPECT_TRUE(test::eventually([&] {
     return test::read_file(dir_ / "out").find("VER not run: no program file of that name") != std::string::npos;
   })) << test::read_file(dir_ / "out");
-  service->send(SIGTERM);
+  service->send(test::kSigTerm);
   const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
   EXPECT_TRUE(end && end->exit_code == 0);
+}
+
+TEST_F(SwapE2eTest, DosCommandWordsKeepTheirDosMeaningSwappedOrNot) {
+  // Host tools of DOS's names first along PATH, each leaving a mark if it
+  // ever runs.
+  const std::string bin = dir_ / "BIN";
+  test::make_dir(bin);
+  for (const char* name : {"echo", "dir", "find", "sort", "more"}) {
+    test::write_file(bin + "/" + name, "#!/bin/sh\ntouch " + dir_ / "ran-" + name + "\necho GOTCHA\n");
+    test::RunOptions chmod;
+    chmod.argv = {"/bin/chmod", "755", bin + "/" + name};
+    ASSERT_EQ(test::run(chmod).exit_code, 0);
+  }
+  const char* host_path = std::getenv("PATH");
+  const std::vector<std::string> env = {"PATH=" + bin + ":" + (host_path ? host_path : "/usr/bin:/bin")};
+  test::write_file(dl_ + "/NAMES.TXT", "beta\r\nAlpha\r\n");
+  const std::vector<std::string> requests = {
+      "DOS FIND \"read\" D:\\DL\\README.TXT\r\n\r\nfind\r\n",
+      "DOS SORT /R < D:\\DL\\NAMES.TXT\r\n\r\nsort\r\n",
+      "DOS MORE < D:\\DL\\NAMES.TXT\r\n\r\nmore\r\n",
+  };
+  const std::vector<std::string> expected = {
+      "\r\n---------- D:\\DL\\README.TXT\r\nread me\r\n",
+      "beta\r\nAlpha\r\n",
+      "\r\nbeta\r\nAlpha\r\n",
+  };
+  std::string printed;
+  EXPECT_EQ(answers("swap 7", requests, printed, {}, env), expected);
+  // Unswapped the same, and the internal commands are the interpreter's.
+  std::vector<std::string> unswapped = requests;
+  unswapped.push_back("DOS ECHO hello\r\n\r\necho\r\n");
+  unswapped.push_back("DOS DIR D:\\DL | FIND \"README\"\r\n\r\ndir\r\n");
+  const std::vector<std::string> got = answers("", unswapped, printed, {"/V"}, env);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3), expected);
+  EXPECT_EQ(got[3], "hello \r\n");
+  EXPECT_NE(got[4].find("README   TXT"), std::string::npos) << got[4];
+  EXPECT_EQ(got[4].find("ZIP"), std::string::npos) << got[4];
+
+  // Swapped, an internal command is no program file: nothing runs, GNU's
+  // echo and dir no more than ours.
+  std::unique_ptr<test::Child> service = start("swap 7", env);
+  ASSERT_TRUE(service);
+  for (const char* word : {"ECHO", "dir"}) {
+    test::put_request(req_, "05", "DOS " + std::string(word) + " D:\\DL\r\n\r\ninternal\r\n");
+    EXPECT_TRUE(test::eventually([&] {
+      return test::read_file(dir_ / "out").find(std::string(word) + " not run: no program file of that name") !=
+             std::string::npos;
+    })) << test::read_file(dir_ / "out");
+    EXPECT_TRUE(test::eventually([&] { return !test::exists(req_ + "/LAN05.REQ"); }));
+  }
+  service->send(test::kSigTerm);
+  const std::optional<test::RunResult> end = service->wait(std::chrono::seconds(20));
+  EXPECT_TRUE(end && end->exit_code == 0);
+  for (const std::string& name : test::list_dir(dir_.path())) EXPECT_NE(name.substr(0, 4), "ran-") << name;
 }
 
 }  // namespace

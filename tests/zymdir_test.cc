@@ -168,6 +168,29 @@ TEST_F(ZymdirTest, BadArgumentsPrintTheUsageTextAndCreateNothing) {
   }
 }
 
+// GNU's --help and --version, wherever they stand, create nothing; an option
+// it does not know is refused with 2; after "--" a base may begin with it.
+TEST_F(ZymdirTest, LongOptionsAreAnsweredBeforeAnythingIsMade) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"c:\\zym", "5", "--version"}}) {
+    test::RunResult r = zymdir(args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.substr(0, 7), args[0] == "--help" ? "Usage: " : "zymdir ");
+    EXPECT_TRUE(test::list_dir(dir_ / "c").empty());
+  }
+  test::RunOptions unknown;
+  unknown.argv = {ZYMDIR_BIN, "--make", "5"};
+  unknown.cwd = dir_ / "c";
+  test::RunResult refused = test::run(unknown);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "zymdir: unrecognized option '--make'\nTry 'zymdir --help' for more information.\n");
+  EXPECT_TRUE(test::list_dir(dir_ / "c").empty());
+  test::RunResult r = zymdir({"--", "c:\\--x", "1"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(test::list_dir(dir_ / "c"), std::vector<std::string>{"--X"});
+}
+
 TEST_F(ZymdirTest, ReadsTheNumberFromTheStartOfTheArgument) {
   test::RunResult r = zymdir({"c:\\zym", "5x", "ignored", "too"});
   EXPECT_EQ(r.out, mkdir_lines("C:\\ZYM", 5, kOk) + option_text("C:\\ZYM"));

@@ -1,5 +1,6 @@
 #include "zymdir/arguments.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -38,6 +39,23 @@ Arguments parse_arguments(std::span<const std::string> args) {
   out.highest_line = *highest;
   out.check = longest_name_length(out.base, out.highest_line) > kDosPathLimit ? ArgumentCheck::too_long
                                                                               : ArgumentCheck::ok;
+  return out;
+}
+
+LongOption find_long_option(std::span<const std::string> args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.compare(0, 2, "--") != 0) continue;
+    if (arg == "--help") return {LongOption::Kind::help, arg};
+    if (arg == "--version") return {LongOption::Kind::version, arg};
+    return {LongOption::Kind::unknown, arg};
+  }
+  return {};
+}
+
+std::vector<std::string> without_option_end(std::span<const std::string> args) {
+  std::vector<std::string> out(args.begin(), args.end());
+  if (auto end = std::find(out.begin(), out.end(), "--"); end != out.end()) out.erase(end);
   return out;
 }
 

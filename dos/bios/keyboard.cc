@@ -35,7 +35,7 @@ Keyboard::Keyboard(host::Host& host, KeyboardOptions options)
       fd_(input_fd(options)),
       decoder_(sequences_for(options, fd_)),
       escape_delay_(std::max(options.escape_delay_ms, 0)) {
-  if (options.catch_signals) signals_ = std::make_unique<host::BreakSignals>();
+  if (options.catch_signals) signals_ = std::make_unique<host::BreakSignals>(options.hangup_reloads);
 }
 
 Keyboard::~Keyboard() = default;
@@ -108,6 +108,7 @@ bool Keyboard::wait_for_key(int timeout_ms, int also_fd) {
   if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (key_ready()) return true;
+    if (signals_ && signals_->reload_pending()) return false;
     if (wait_hook_) wait_hook_();
     const Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> wake_at = deadline;

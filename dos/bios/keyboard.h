@@ -31,6 +31,9 @@ struct KeyboardOptions {
   // How long the start of an escape sequence waits for the rest before it is
   // decided (a lone ESC is then the Esc key).
   int escape_delay_ms = 50;
+  // SIGHUP asks for the settings to be read again instead of a stop (a
+  // daemon's hang-up: no terminal can hang up on it).
+  bool hangup_reloads = false;
 };
 
 // Reading never blocks and never waits for a line: the bytes that are there
@@ -74,11 +77,17 @@ class Keyboard {
 
   // Whether Ctrl-Break is waiting, without taking it.
   bool break_pending() const;
+  // Whether a reload (SIGHUP, with hangup_reloads) was asked for since the
+  // last look, taking it. wait_for_key ends when one comes.
+  bool take_reload() { return signals_ && signals_->take_reload(); }
+  bool reload_pending() const { return signals_ && signals_->reload_pending(); }
 
   // Whether this keyboard takes the stop signals; while it does, a
   // descriptor that turns readable when one arrives, for waits that must
   // end on a stop (-1 otherwise).
   bool catches_signals() const { return signals_ != nullptr; }
+  // Whether keys can come at all: there is a terminal to read them from.
+  bool has_source() const { return fd_ >= 0; }
   int stop_fd() const { return signals_ ? signals_->wake_fd() : -1; }
 
  private:

@@ -18,12 +18,21 @@ namespace {
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_wake_fd = -1;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_reload = 0;
 
 constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+
+
+void wake();
 
 extern "C" void on_break_signal(int) {
   const int saved_errno = errno;
   g_break = 1;
+  wake();
+  errno = saved_errno;
+}
+
+void wake() {
   const int fd = g_wake_fd;
   if (fd >= 0) {
     const char byte = 0;
@@ -31,6 +40,12 @@ extern "C" void on_break_signal(int) {
     ssize_t written = write(fd, &byte, 1);
     (void)written;
   }
+}
+
+extern "C" void on_reload_signal(int) {
+  const int saved_errno = errno;
+  g_reload = 1;
+  wake();
   errno = saved_errno;
 }
 
@@ -54,7 +69,7 @@ struct BreakSignals::Previous {
   std::array<struct sigaction, kBreakSignals.size()> actions{};
 };
 
-BreakSignals::BreakSignals() {
+BreakSignals::BreakSignals(bool hangup_reloads) {
   if (g_wake_fd >= 0) throw std::logic_error("another keyboard already takes the signals");
   std::array<int, 2> ends{};
   if (pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC) != 0)
@@ -63,6 +78,7 @@ BreakSignals::BreakSignals() {
   write_fd_ = ends[1];
   previous_ = std::make_unique<Previous>();
   g_break = 0;
+  g_reload = 0;
   g_wake_fd = write_fd_;
 
   struct sigaction ours {};
@@ -70,13 +86,19 @@ BreakSignals::BreakSignals() {
   sigemptyset(&ours.sa_mask);
   // Other system calls go on where they were; waits are woken by the pipe.
   ours.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kBreakSignals.size(); ++i) sigaction(kBreakSignals[i], &ours, &previous_->actions[i]);
+  struct sigaction reload = ours;
+  reload.sa_handler = on_reload_signal;
+  for (std::size_t i = 0; i < kBreakSignals.size(); ++i) {
+    const bool reloads = hangup_reloads && kBreakSignals[i] == SIGHUP;
+    sigaction(kBreakSignals[i], reloads ? &reload : &ours, &previous_->actions[i]);
+  }
 }
 
 BreakSignals::~BreakSignals() {
   for (std::size_t i = 0; i < kBreakSignals.size(); ++i) sigaction(kBreakSignals[i], &previous_->actions[i], nullptr);
   g_wake_fd = -1;
   g_break = 0;
+  g_reload = 0;
   close(read_fd_);
   close(write_fd_);
 }
@@ -89,8 +111,17 @@ void BreakSignals::take() {
 }
 
 void BreakSignals::drain_if_idle() {
-  if (g_break == 0) drain(read_fd_);
+  if (g_break == 0 && g_reload == 0) drain(read_fd_);
 }
+
+bool BreakSignals::take_reload() {
+  if (g_reload == 0) return false;
+  g_reload = 0;
+  if (g_break == 0) drain(read_fd_);
+  return true;
+}
+
+bool BreakSignals::reload_pending() const { return g_reload != 0; }
 
 struct ResizeSignal::Previous {
   struct sigaction action {};

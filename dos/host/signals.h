@@ -9,12 +9,14 @@ namespace dos::host {
 
 // SIGINT, SIGTERM and SIGHUP, taken as Ctrl-Break while an object of this
 // class lives: a flag, and a descriptor that turns readable when one
-// arrives, for waits that must end on a stop. Other system calls go on
-// where they were (SA_RESTART). One catcher at a time: a second throws
-// std::logic_error; std::system_error when no wake-up pipe can be made.
+// arrives, for waits that must end on a stop. With `hangup_reloads` SIGHUP
+// is a request to read the settings again instead, as daemons take it.
+// Other system calls go on where they were (SA_RESTART). One catcher at a
+// time: a second throws std::logic_error; std::system_error when no
+// wake-up pipe can be made.
 class BreakSignals {
  public:
-  BreakSignals();
+  explicit BreakSignals(bool hangup_reloads = false);
   ~BreakSignals();
   BreakSignals(const BreakSignals&) = delete;
   BreakSignals& operator=(const BreakSignals&) = delete;
@@ -22,6 +24,9 @@ class BreakSignals {
   bool pending() const;
   // Takes the break: the flag and the wake-up bytes.
   void take();
+  // Whether a reload was asked for since the last look, taking it.
+  bool take_reload();
+  bool reload_pending() const;
   // Drops wake-up bytes that came without a break pending, which would
   // keep a wait awake.
   void drain_if_idle();

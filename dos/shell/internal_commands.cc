@@ -26,6 +26,8 @@ bool takes_dots(std::string_view name) {
 
 }  // namespace
 
+std::span<const InternalCommand> internal_commands() { return kCommands; }
+
 std::optional<InternalMatch> find_internal(std::string_view word) {
   for (const InternalCommand& c : kCommands) {
     if (dos_iequal(word, c.name)) return InternalMatch{&c, word.size()};

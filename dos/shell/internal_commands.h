@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace dos::shell {
@@ -21,6 +22,9 @@ struct InternalMatch {
   const InternalCommand* command;
   size_t length;  // of the program word that the name takes
 };
+
+// The whole table.
+std::span<const InternalCommand> internal_commands();
 
 // The internal command a program word names: the name itself, or the name
 // run together with what follows, as "CD..", "CD\", "DIR/W" and "ECHO.".

@@ -49,6 +49,8 @@ void write_all(host::Host& host, int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool carries_host_text(host::Host& host, int fd) { return reader_of(host, fd) != Reader::dos_program; }
+
 void write_bytes(host::Host& host, int fd, std::string_view bytes) {
   const Reader reader = reader_of(host, fd);
   if (reader == Reader::dos_program) {

@@ -19,6 +19,9 @@ void write_text(host::Host& host, int fd, std::string_view text);
 void write_bytes(host::Host& host, int fd, std::string_view bytes);
 // Reads one byte (a key, for a pause), or nothing at the end of the input.
 std::optional<char> read_one_byte(host::Host& host, int fd);
+// True for a terminal, pipe or socket, which carry the host's text (UTF-8,
+// LF); a file or device holds DOS bytes.
+bool carries_host_text(host::Host& host, int fd);
 // printf into write_text.
 void print(host::Host& host, int fd, const char* format, ...) __attribute__((format(printf, 3, 4)));
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "dos/command_words.h"
 #include "dos/machine.h"
 #include "dos/program_file.h"
 #include "dos/shell/command_line.h"
@@ -32,8 +33,9 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
   for (const std::string& ext : extensions) {
     const bool batch = dos_iequal(ext, ".BAT");
     if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular)) return FoundProgram{*hit, batch};
-    // .COM and .EXE may stand for the host program without an extension.
-    if (batch || bare_tried) continue;
+    // .COM and .EXE may stand for the host program without an extension,
+    // but never for one named as a DOS command.
+    if (batch || bare_tried || is_dos_command_word(base)) continue;
     bare_tried = true;
     if (std::optional<std::string> bare = find(base, &is_executable)) return FoundProgram{*bare, false};
   }

@@ -1,7 +1,8 @@
 // Finding an external command as DOS does: in the directory given, else the
 // current directory and then each PATH entry; without an extension .COM,
 // .EXE and .BAT in that order. A .COM or .EXE name with no host file of that
-// name stands for the executable host file without the extension.
+// name stands for the executable host file without the extension, unless
+// the name is a DOS command word (command_words.h).
 #pragma once
 
 #include <string>

@@ -59,7 +59,7 @@ RunResult status_result(int status) {
 }  // namespace
 
 std::string host_program(const std::string& name) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/games/", "/usr/local/bin/"}) {
+  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/", "/usr/games/", "/usr/local/bin/"}) {
     std::string path = dir + name;
     if (access(path.c_str(), X_OK) == 0) return path;
   }

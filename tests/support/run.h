@@ -40,6 +40,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   void send(int signal);
+  pid_t pid() const { return pid_; }
   // Waits for the end; nothing when `timeout` passed first.
   std::optional<RunResult> wait(std::chrono::milliseconds timeout);
 

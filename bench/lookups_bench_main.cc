@@ -38,17 +38,22 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// User and system CPU seconds of a process so far.
+// CPU seconds of a process so far, to the nanosecond the scheduler keeps.
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  in >> nanoseconds;
+  return nanoseconds / 1e9;
+}
+
+// The most memory the process has held (kB).
+long peak_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return 0;
 }
 
 void fill(const std::string& dir, int count) {
@@ -62,8 +67,10 @@ void fill(const std::string& dir, int count) {
 
 struct Figures {
   double latency = 0;    // median seconds from arrival to answer
-  double cpu_ms = 0;     // CPU per request, idle share taken off
+  double cpu_ms = 0;     // median CPU per request, idle share taken off
+  double first_ms = 0;   // the first request's (it may read the directory)
   double idle_ms_s = 0;  // idle CPU per second
+  long peak_kb = 0;      // resident set at its largest
 };
 
 Figures measure(const std::string& program, const std::string& base, int others, bool copy, int requests) {
@@ -101,7 +108,7 @@ Figures measure(const std::string& program, const std::string& base, int others,
   f.idle_ms_s = (cpu_seconds(pid) - idle_start) * 1000 / std::chrono::duration<double>(Clock::now() - idle_from).count();
 
   std::vector<double> latencies;
-  double cpu_ms = 0;
+  std::vector<double> cpu_ms;
   for (int i = 0; i < requests; ++i) {
     const double phase = 0.1 + std::fmod(i * 0.6180339887, 1.0);
     std::this_thread::sleep_for(std::chrono::duration<double>(phase));
@@ -122,18 +129,21 @@ Figures measure(const std::string& program, const std::string& base, int others,
     // The busy marker goes after the answer: wait for the request's end.
     while (exists(req + "/ZYMLAN05.BSY")) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const double spent = std::chrono::duration<double>(Clock::now() - start).count();
-    cpu_ms += (cpu_seconds(pid) - cpu_before) * 1000 - f.idle_ms_s * spent;
+    cpu_ms.push_back((cpu_seconds(pid) - cpu_before) * 1000 - f.idle_ms_s * spent);
     latencies.push_back(took);
     std::remove((req + "/LAN05.RSP").c_str());
     std::remove((req + "/LAN05.ACK").c_str());
     if (copy) std::remove((out + "/COPY" + std::to_string(i) + ".BIN").c_str());
   }
+  f.peak_kb = peak_kb(pid);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::sort(latencies.begin(), latencies.end());
   f.latency = latencies[latencies.size() / 2];
-  f.cpu_ms = cpu_ms / requests;
+  f.first_ms = cpu_ms.front();
+  std::sort(cpu_ms.begin(), cpu_ms.end());
+  f.cpu_ms = cpu_ms[cpu_ms.size() / 2];
   return f;
 }
 
@@ -150,9 +160,10 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {0, 1000, 10000, 100000};
 
-  std::printf("%d requests each at /T1; CPU per request less the idle CPU of as long\n", requests);
-  std::printf("%10s  %14s %12s  %14s %12s  %s\n", "files", "STATS latency", "STATS CPU", "COPY latency",
-              "COPY CPU", "idle CPU/s");
+  std::printf("%d requests each at /T1: medians; CPU per request less the idle CPU of as long, the first\n"
+              "request's apart (the first look at a directory reads it)\n", requests);
+  std::printf("%8s  %11s %16s  %11s %16s  %10s  %s\n", "files", "STATS", "CPU (first)", "COPY", "CPU (first)",
+              "idle CPU/s", "peak RSS");
   for (int others : counts) {
     Figures stats{}, copy{};
     for (bool is_copy : {false, true}) {
@@ -161,8 +172,9 @@ int main(int argc, char** argv) {
       (is_copy ? copy : stats) = measure(program, pattern, others, is_copy, requests);
       std::filesystem::remove_all(pattern);
     }
-    std::printf("%10d  %12.4f s %9.2f ms  %12.4f s %9.2f ms  %.3f ms\n", others, stats.latency, stats.cpu_ms,
-                copy.latency, copy.cpu_ms, stats.idle_ms_s);
+    std::printf("%8d  %9.4f s %6.2f (%5.1f) ms  %9.4f s %6.2f (%5.1f) ms  %7.3f ms  %ld kB\n", others,
+                stats.latency, stats.cpu_ms, stats.first_ms, copy.latency, copy.cpu_ms, copy.first_ms, stats.idle_ms_s,
+                std::max(stats.peak_kb, copy.peak_kb));
   }
   return 0;
 }

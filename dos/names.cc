@@ -1,18 +1,23 @@
 #include "dos/names.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dos/cp437_case.h"
 
 namespace dos {
 namespace {
 
-// FFh is a blank that shows as none.
-bool is_name_char(unsigned char c) {
-  if (c < 0x20 || c == 0x7F || c == 0xFF) return false;
-  static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
-  return kInvalid.find(static_cast<char>(c)) == std::string_view::npos;
-}
+// The characters names may hold, by byte. FFh is a blank that shows as
+// none.
+constexpr std::array<bool, 256> kNameChars = [] {
+  std::array<bool, 256> out{};
+  for (int c = 0x21; c < 0xFF; ++c) out[static_cast<size_t>(c)] = c != 0x7F;
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) out[static_cast<unsigned char>(c)] = false;
+  return out;
+}();
+
+bool is_name_char(unsigned char c) { return kNameChars[c]; }
 
 bool all_name_chars(std::string_view field) {
   return std::all_of(field.begin(), field.end(), [](char c) { return is_name_char(static_cast<unsigned char>(c)); });

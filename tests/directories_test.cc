@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/host/faulty_host.h"
+#include "dos/names.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -125,7 +126,7 @@ std::string tiny_alias(std::string_view host, uint32_t round) {
   return "T~" + std::to_string((dos::host::fnv1a(host) + round) % 4);
 }
 
-std::set<std::pair<std::string, std::string>> pairs_of(const Listing& listing) {
+std::set<std::pair<std::string, std::string>> pairs_of(Listing& listing) {
   std::set<std::pair<std::string, std::string>> out;
   for (const Listing::Entry& e : listing.entries()) out.emplace(e.host_name, e.dos_name);
   return out;
@@ -147,9 +148,19 @@ TEST(DirectoryNamesTest, NamesKeptInStepAreThoseOfAFreshListing) {
         kept.left(name);
         present.erase(name);
       }
-      const Listing fresh = listing_of(Names(present.begin(), present.end()), alias);
+      Listing fresh = listing_of(Names(present.begin(), present.end()), alias);
       ASSERT_EQ(pairs_of(kept), pairs_of(fresh)) << "step " << step << " " << name;
       for (const Listing::Entry& e : fresh.entries()) ASSERT_NE(kept.entry_of(e.host_name), nullptr) << e.host_name;
+      // The kept matches of a search too.
+      for (const char* pattern : {"A*.*", "*.TXT", "T~?"}) {
+        const std::string wanted = dos::name_template(pattern);
+        auto matched = [&](Listing& l) {
+          std::set<std::string> out;
+          for (size_t i : l.matching(wanted, false, false)) out.insert(l.entries()[i].host_name);
+          return out;
+        };
+        ASSERT_EQ(matched(kept), matched(fresh)) << "step " << step << " " << pattern;
+      }
     }
   }
 }
@@ -171,7 +182,7 @@ class DirectoriesTest : public ::testing::TestWithParam<bool> {
 
   test::ScratchDir dir_;
   std::shared_ptr<dos::host::FaultyHost> host_ = std::make_shared<dos::host::FaultyHost>();
-  Directories directories_{*host_};
+  Directories directories_{*host_, true};
 };
 
 TEST_P(DirectoriesTest, TheKeptListingNeverHidesAChange) {
@@ -249,7 +260,7 @@ TEST_P(DirectoriesTest, ARestartShowsTheSameNames) {
   // Another machine, with files come and gone in between.
   test::write_file(dir_ / "new arrival.txt", "");
   std::filesystem::remove(dir_ / "new arrival.txt");
-  Directories again(*host_);
+  Directories again(*host_, true);
   for (const std::string& h : hosts) EXPECT_EQ(again.dos_name(dir_.path(), h), first[h]) << h;
   EXPECT_EQ(first["long name 8198.txt"], "LO~VF3VR.TXT");
   EXPECT_EQ(first["a.txt"], "A.TXT");
@@ -261,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(WatchedOrByStamps, DirectoriesTest, ::testing::Bool(),
 TEST(DirectoriesWatchTest, AnOverflowingQueueReadsTheDirectoryAgain) {
   test::ScratchDir dir;
   auto host = std::make_shared<dos::host::FaultyHost>();
-  Directories directories(*host);
+  Directories directories(*host, true);
   EXPECT_EQ(directories.find(dir.path(), "MIXED.TXT"), std::nullopt);
   // More events than the host's queue holds (16384 by default).
   for (int i = 0; i < 20000; ++i) test::write_file(dir / ("burst" + std::to_string(i) + ".txt"), "");
@@ -276,7 +287,7 @@ TEST(DirectoriesWatchTest, AnOverflowingQueueReadsTheDirectoryAgain) {
 TEST(DirectoriesWatchTest, UnreadableEventsReadTheDirectoryAgain) {
   test::ScratchDir dir;
   auto host = std::make_shared<dos::host::FaultyHost>();
-  Directories directories(*host);
+  Directories directories(*host, true);
   EXPECT_EQ(directories.find(dir.path(), "Late.Txt"), std::nullopt);
   test::write_file(dir / "Late.Txt", "");
   host->fail({.call = Call::watch, .path = {}, .nth = 1});

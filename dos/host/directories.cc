@@ -69,7 +69,7 @@ std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names
   std::vector<DirEntry> entries;
   entries.reserve(host_names.size());
   for (const std::string& name : host_names) entries.push_back({name, FileType::unknown});
-  const Listing listing(std::move(entries), alias);
+  Listing listing(std::move(entries), alias);
   std::vector<std::string> out;
   out.reserve(host_names.size());
   for (const Listing::Entry& e : listing.entries()) out.push_back(e.dos_name);
@@ -86,7 +86,9 @@ void Listing::name_all() {
   by_dos_.clear();
   twinned_.clear();
   passed_over_.clear();
+  waiting_.clear();
   unnamed_ = 0;
+  matches_.clear();
   changed();
   by_dos_.reserve(entries_.size());
 
@@ -106,18 +108,26 @@ void Listing::name_all() {
     const int holder_rank = keeping_rank(holder, *own[i]);
     if (rank < holder_rank || (rank == holder_rank && e.host_name < holder)) it->second = i;
   }
-  std::vector<size_t> rest;
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (own[i] && by_dos_.at(*own[i]) == i) {
       entries_[i].dos_name = std::move(*own[i]);
     } else {
-      rest.push_back(i);
+      waiting_.emplace(entries_[i].host_name, i);
     }
   }
+  if (aliased_) name_aliases();
+}
 
-  // Then aliases, round by round: a candidate that two entries want, or
-  // that is taken, goes to neither of them.
-  std::vector<size_t> waiting = std::move(rest);
+// Aliases, round by round: a candidate that two entries want, or that is
+// taken, goes to neither of them. Made only once something asks for an
+// alias: a lookup of an own name needs none, since every alias holds a "~"
+// and gives way to every own name.
+void Listing::name_aliases() {
+  aliased_ = true;
+  std::vector<size_t> waiting;
+  waiting.reserve(waiting_.size());
+  for (const auto& [host_name, i] : waiting_) waiting.push_back(i);
+  waiting_.clear();
   for (uint32_t round = 0; round < kAliasRounds && !waiting.empty(); ++round) {
     constexpr size_t kContested = static_cast<size_t>(-1);
     std::unordered_map<std::string, size_t> wanted;
@@ -147,6 +157,10 @@ void Listing::name_all() {
   for (size_t i : waiting) entries_[i].round = kAliasRounds;
 }
 
+void Listing::need_aliases() {
+  if (!aliased_) name_aliases();
+}
+
 std::optional<size_t> Listing::index_of(std::string_view host_name) const {
   auto held_by = [&](const std::string& dos_name) {
     auto it = by_dos_.find(dos_name);
@@ -158,6 +172,10 @@ std::optional<size_t> Listing::index_of(std::string_view host_name) const {
     if (std::optional<size_t> at = held_by(*own)) return at;
     // Without a twin it would hold its own name.
     if (!twinned_.count(*own)) return std::nullopt;
+  }
+  if (!aliased_) {
+    auto it = waiting_.find(std::string(host_name));
+    return it == waiting_.end() ? std::nullopt : std::optional<size_t>(it->second);
   }
   for (uint32_t round = 0; round < kAliasRounds; ++round) {
     const std::string alias = alias_(host_name, round);
@@ -192,24 +210,42 @@ const Listing::Entry* Listing::find(std::string_view dos_name) {
     if (const Entry* whole = find_whole(dos_name)) return whole;
   }
   if (!key) return nullptr;
+  if (key->find('~') != std::string::npos) need_aliases();
   auto it = by_dos_.find(*key);
   return it == by_dos_.end() ? nullptr : &entries_[it->second];
 }
 
 void Listing::changed() {
-  matches_.clear();
+  if (!whole_made_) return;
   by_whole_.clear();
   whole_made_ = false;
 }
 
-const Listing::Entry* Listing::entry_of(std::string_view host_name) const {
+bool Listing::Matches::takes(const Entry& e) const {
+  if (e.dos_name.empty()) return false;
+  const bool dot_entry = e.dos_name == "." || e.dos_name == "..";
+  if (dot_entry && (!directories || at_root)) return false;
+  if (e.directory && !directories) return false;
+  char tmpl[11];
+  name_template(e.dos_name, tmpl);
+  return template_matches(pattern_template, std::string_view(tmpl, 11));
+}
+
+const Listing::Entry* Listing::entry_of(std::string_view host_name) {
   const std::optional<size_t> at = index_of(host_name);
+  if (at && entries_[*at].dos_name.empty() && !aliased_) {
+    name_aliases();
+    return entry_of(host_name);
+  }
   return at ? &entries_[*at] : nullptr;
 }
 
 void Listing::add(std::string host_name, std::string dos_name, bool directory) {
   by_dos_.emplace(dos_name, entries_.size());
   entries_.push_back({std::move(host_name), std::move(dos_name), directory});
+  for (Matches& m : matches_) {
+    if (m.takes(entries_.back())) m.entries.push_back(entries_.size() - 1);
+  }
 }
 
 // An arrival names only itself while the name it takes is free and no
@@ -219,6 +255,11 @@ void Listing::arrived(std::string host_name, bool directory) {
   if (index_of(host_name)) return;
   changed();
   std::optional<std::string> own = own_dos_name(host_name);
+  if (!own && !aliased_) {
+    waiting_.emplace(host_name, entries_.size());
+    entries_.push_back({std::move(host_name), {}, directory});
+    return;
+  }
   std::string name = own ? std::move(*own) : alias_(host_name, 0);
   if (!by_dos_.count(name) && (own || !passed_over_.count(name))) {
     add(std::move(host_name), std::move(name), directory);
@@ -237,18 +278,31 @@ void Listing::left(std::string_view host_name) {
   changed();
   Entry& gone = entries_[*at];
   const std::optional<std::string> own = own_dos_name(host_name);
-  const bool reaches_further = gone.dos_name.empty() || gone.round > 0 || passed_over_.count(gone.dos_name) ||
-                               (own && twinned_.count(*own));
+  // Waiting for an alias, it holds nothing yet.
+  const bool waiting = !aliased_ && gone.dos_name.empty();
+  const bool reaches_further = (gone.dos_name.empty() && !waiting) || gone.round > 0 ||
+                               passed_over_.count(gone.dos_name) || (own && twinned_.count(*own));
+  if (waiting) waiting_.erase(gone.host_name);
   if (!gone.dos_name.empty()) by_dos_.erase(gone.dos_name);
-  if (*at + 1 != entries_.size()) {
+  // The kept matches lose the entry, and the last entry moves into its
+  // place; a long list of matches is made again when next asked for.
+  const size_t last = entries_.size() - 1;
+  std::erase_if(matches_, [](const Matches& m) { return m.entries.size() > kMatchesKeptInStep; });
+  for (Matches& m : matches_) {
+    std::erase(m.entries, *at);
+    std::replace(m.entries.begin(), m.entries.end(), last, *at);
+  }
+  if (*at != last) {
     gone = std::move(entries_.back());
     if (!gone.dos_name.empty()) by_dos_[gone.dos_name] = *at;
+    if (auto it = waiting_.find(gone.host_name); it != waiting_.end()) it->second = *at;
   }
   entries_.pop_back();
   if (reaches_further) name_all();
 }
 
 const std::vector<size_t>& Listing::matching(std::string_view pattern_template, bool directories, bool at_root) {
+  need_aliases();
   for (const Matches& m : matches_) {
     if (m.pattern_template == pattern_template && m.directories == directories && m.at_root == at_root)
       return m.entries;
@@ -256,14 +310,7 @@ const std::vector<size_t>& Listing::matching(std::string_view pattern_template, 
   if (matches_.size() >= kPatternsKept) matches_.clear();
   Matches& found = matches_.emplace_back(Matches{std::string(pattern_template), directories, at_root, {}});
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (e.dos_name.empty()) continue;
-    const bool dot_entry = e.dos_name == "." || e.dos_name == "..";
-    if (dot_entry && (!directories || at_root)) continue;
-    if (e.directory && !directories) continue;
-    char tmpl[11];
-    name_template(e.dos_name, tmpl);
-    if (template_matches(pattern_template, std::string_view(tmpl, 11))) found.entries.push_back(i);
+    if (found.takes(entries_[i])) found.entries.push_back(i);
   }
   return found.entries;
 }
@@ -330,7 +377,7 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
 
   // Watched from before the read: what changes during it comes as events.
   int watch = -1;
-  if (watch_fd() >= 0 && watch_sees_every_change(host_, dir)) {
+  if (watch_ && watch_fd() >= 0 && watch_sees_every_change(host_, dir)) {
     if (Outcome<int> added = host_.add_watch(watch_fd_, dir, true); added.ok()) watch = *added;
   }
   Outcome<std::vector<DirEntry>> entries = host_.list(dir);

@@ -55,8 +55,11 @@ class Listing {
 
   explicit Listing(std::vector<DirEntry> entries = {}, AliasFunction alias = alias_of);
 
-  // In no set order.
-  const std::vector<Entry>& entries() const { return entries_; }
+  // In no set order, every one named.
+  const std::vector<Entry>& entries() {
+    need_aliases();
+    return entries_;
+  }
 
   // The entry that a DOS name reaches: the one showing under it, the name
   // taken in any case; nullptr for none. A name that is no 8.3 name as given
@@ -65,11 +68,12 @@ class Listing {
   // cut to 8.3 as DOS cuts names.
   const Entry* find(std::string_view dos_name);
   // The entry of a host name; nullptr for none.
-  const Entry* entry_of(std::string_view host_name) const;
+  const Entry* entry_of(std::string_view host_name);
 
   // The listed entries whose DOS names match an 11-character wildcard
-  // template, found once per state of the listing; `directories` takes
-  // directory entries (and "." and ".." away from a drive's root).
+  // template, found once and kept in step with arrivals and departures;
+  // `directories` takes directory entries (and "." and ".." away from a
+  // drive's root).
   const std::vector<size_t>& matching(std::string_view pattern_template, bool directories, bool at_root);
 
   // A name that came into the directory, or left it; one already there,
@@ -83,10 +87,16 @@ class Listing {
     bool directories = false;
     bool at_root = false;
     std::vector<size_t> entries;
+    bool takes(const Entry& e) const;
   };
   static constexpr size_t kPatternsKept = 8;
+  // Matches kept in step with departures one by one; longer lists are made
+  // again when next asked for.
+  static constexpr size_t kMatchesKeptInStep = 256;
 
   void name_all();
+  void name_aliases();
+  void need_aliases();
   void changed();
   std::optional<size_t> index_of(std::string_view host_name) const;
   const Entry* find_whole(std::string_view name);
@@ -102,6 +112,10 @@ class Listing {
   std::unordered_set<std::string> twinned_;
   std::unordered_set<std::string> passed_over_;
   size_t unnamed_ = 0;
+  // Until something asks for an alias, the entries without an own name wait
+  // for one, by host name.
+  bool aliased_ = false;
+  std::unordered_map<std::string, size_t> waiting_;
   std::vector<Matches> matches_;
   // Host names in code page 437's upper case, made when first needed and
   // dropped at every change.
@@ -134,7 +148,9 @@ class Directories {
   static constexpr int kQuietSeconds = 2;
   static constexpr size_t kKept = 16;
 
-  explicit Directories(Host& host) : host_(host) {}
+  // With `watch`, listings are kept in step by the host's change events
+  // where those report every change; else only by the stamps.
+  explicit Directories(Host& host, bool watch = false) : host_(host), watch_(watch) {}
   ~Directories();
   Directories(const Directories&) = delete;
   Directories& operator=(const Directories&) = delete;
@@ -149,10 +165,10 @@ class Directories {
   // name that is not there, the one it would have by itself.
   std::string dos_name(const std::string& dir, std::string_view host_name);
 
-  // The listing of `dir`, current: kept in step by a watch where the host's
-  // watch sees every change to the directory, else read again when the
-  // directory's stamps moved or it had not been quiet. The pointer stays
-  // valid until the next call. ENOTDIR for a file.
+  // The listing of `dir`, current: kept in step by a watch where watches are
+  // wanted and the host's watch sees every change to the directory, else
+  // read again when the directory's stamps moved or it had not been quiet.
+  // The pointer stays valid until the next call. ENOTDIR for a file.
   Outcome<Listing*> listing(const std::string& dir);
 
  private:
@@ -169,6 +185,7 @@ class Directories {
   int watch_fd();
 
   Host& host_;
+  bool watch_ = false;
   int watch_fd_ = -1;
   bool watch_tried_ = false;
   std::vector<std::unique_ptr<Kept>> kept_;  // oldest first

@@ -1,5 +1,6 @@
 #include "dos/host/dos_names.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dos/cp437.h"
@@ -60,12 +61,16 @@ std::string host_spelling(std::string_view dos_name) {
 
 std::optional<std::string> own_dos_name(std::string_view host_name) {
   if (host_name == "." || host_name == "..") return std::string(host_name);
-  const std::string name = decoded_name(host_name);
-  // Byte for byte back: broken UTF-8, '?' for a missing character and
-  // look-alikes all fail here.
-  if (!is_valid_83_name(name) || host_spelling(name) != host_name) return std::nullopt;
+  if (host_name.size() > 12 * 4) return std::nullopt;  // too long in any code
+  const bool ascii = std::all_of(host_name.begin(), host_name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  // ASCII is its own code page 437; anything else must come back byte for
+  // byte, so that broken UTF-8, '?' for a missing character and look-alikes
+  // all fail.
+  std::string name = ascii ? std::string(host_name) : decoded_name(host_name);
+  if (!is_valid_83_name(name) || (!ascii && host_spelling(name) != host_name)) return std::nullopt;
   if (device_named(name) != Device::none) return std::nullopt;
-  return cp437_upper(name);
+  for (char& c : name) c = static_cast<char>(cp437_upper(static_cast<uint8_t>(c)));
+  return name;
 }
 
 std::string alias_of(std::string_view host_name, uint32_t round) {

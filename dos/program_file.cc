@@ -27,33 +27,7 @@ std::optional<std::string> extensionless(const Drives& drives, std::string_view 
   return host->path;
 }
 
-bool usable(host::Host& host, const std::string& path, bool executable) {
-  return is_regular_file(host, path) && (!executable || host.can_execute(path));
-}
-
 }  // namespace
-
-std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
-                                              bool executable) {
-  const host::Direct found = host::find_direct(host, host_dir, name);
-  if (!found.host_name) return std::nullopt;
-  std::string path = host::join_host(host_dir, *found.host_name);
-  if (!usable(host, path, executable)) return std::nullopt;
-  return path;
-}
-
-std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable) {
-  const size_t cut = program.find_last_of("\\/:");
-  const std::string_view name = cut == std::string_view::npos ? program : program.substr(cut + 1);
-  if (name.empty()) return std::nullopt;
-  std::string_view directory = cut == std::string_view::npos ? std::string_view() : program.substr(0, cut + 1);
-  // "C:" alone is the drive's current directory, as "" is the current one.
-  std::string where(directory.empty() ? std::string_view(".") : directory);
-  if (where.size() == 2 && where[1] == ':') where += '.';
-  Result<HostPath> dir = drives.resolve(where);
-  if (!dir.ok() || !dir->exists) return std::nullopt;
-  return exact_program_file(drives.host(), dir->path, name, executable);
-}
 
 Result<std::string> program_host_file(const Drives& drives, std::string_view program) {
   Result<HostPath> host = drives.resolve(program);

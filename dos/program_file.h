@@ -19,16 +19,6 @@ namespace dos {
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 
-// The host file of a program name in a host directory when the host tells
-// it without a read of the directory (host::find_direct: the name spelt in
-// upper or lower case, or given whole); a regular file, and executable when
-// `executable` asks for it. Nothing also when only the directory's listing
-// could tell.
-std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
-                                              bool executable);
-// The same for a DOS path: its directory is looked up as usual.
-std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable);
-
 // True when the DOS name has no file of its own and stands for an
 // extensionless executable host file by the rule above.
 bool is_extensionless_host_program(const Drives& drives, std::string_view program);

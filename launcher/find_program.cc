@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "dos/command_words.h"
 #include "dos/drives.h"
 #include "dos/process.h"
 #include "dos/program_file.h"
@@ -42,17 +41,9 @@ int try_extensions(dos::Machine& machine, std::string& path) {
       {{".COM", program_kind::program}, {".EXE", program_kind::program}, {".BAT", program_kind::batch}}};
   if (path.size() + 4 > kPathLimit) return program_kind::not_found;
   const size_t end = path.size();
-  // The exact host spellings of every candidate first: a hit needs no read
-  // of the directory.
-  for (const Candidate& c : kCandidates) {
-    path += c.extension;
-    if (dos::exact_program_file(machine.drives(), path, false)) return c.kind;
-    path.resize(end);
-  }
-  if (!dos::is_dos_command_word(path) && dos::exact_program_file(machine.drives(), path, true)) {
-    path += kExtensionlessAs;
-    return program_kind::program;
-  }
+  // In this order whatever the case of the name and of the files: each
+  // look-up tries the host's upper- and lower-case spellings directly and
+  // reads the directory only when neither settles it.
   for (const Candidate& c : kCandidates) {
     path += c.extension;
     if (file_exists(machine, path)) return c.kind;

@@ -125,13 +125,12 @@ class Listing {
 
 // What a DOS name reaches in a host directory as far as the host tells
 // without reading the directory: the entry, its absence, or nothing yet
-// (`settled` false: the listing must say). A name that is no 8.3 name as
-// given first reaches a host entry of exactly that spelling in UTF-8, as
-// given or in lower case, so that host names given whole still work; then
-// it is cut to 8.3. Its spellings in upper and then lower case each settle
-// it, being the case twins that keep the name; a name with no other
-// spelling (at most one letter with two cases, and no "~") is settled
-// absent without them.
+// (`settled` false: the listing must say). An 8.3 name is settled by its
+// spellings in upper and then in lower case, being the case twins that keep
+// the name, and settled absent when it has no other spelling (at most one
+// letter with two cases, and no "~"). A name that is no 8.3 name as given
+// is settled only by a host entry of exactly that spelling in UTF-8, as
+// given or in lower case (a host name given whole).
 struct Direct {
   bool settled = false;
   std::optional<std::string> host_name;

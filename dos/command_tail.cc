@@ -64,6 +64,15 @@ std::string host_argument(const Drives& drives, std::string_view argument) {
   return host->exists || names_directory ? host->path : literal;
 }
 
+std::vector<PathArgument> path_arguments(const Drives& drives, std::string_view tail) {
+  std::vector<PathArgument> out;
+  for (std::string& argument : split_arguments(tail)) {
+    std::string host = host_argument(drives, argument);
+    if (host != argument) out.push_back({std::move(host), std::move(argument)});
+  }
+  return out;
+}
+
 std::vector<std::string> host_arguments(const Drives& drives, std::string_view tail) {
   std::vector<std::string> out = split_arguments(tail);
   for (std::string& argument : out) argument = host_argument(drives, argument);

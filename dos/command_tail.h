@@ -24,4 +24,13 @@ std::string host_argument(const Drives& drives, std::string_view argument);
 // argument turned into its host path.
 std::vector<std::string> host_arguments(const Drives& drives, std::string_view tail);
 
+// A host path that host_arguments made of a DOS path argument, with that
+// argument as it was split from the tail.
+struct PathArgument {
+  std::string host;
+  std::string dos;
+};
+// The arguments of a tail that host_arguments gives as host paths.
+std::vector<PathArgument> path_arguments(const Drives& drives, std::string_view tail);
+
 }  // namespace dos

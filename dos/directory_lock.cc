@@ -51,8 +51,18 @@ DirectoryLock lock_directory(FileSystem& files, std::string_view path) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pid.data()), pid.size());
   // Without the number only the holder's name is missing; the lock holds.
   if (host.truncate(*fd, 0).ok()) (void)host.write_at(*fd, bytes, 0);
+  if (host::Outcome<host::FileInfo> info = host.info(*fd); info.ok()) {
+    out.device = info->device;
+    out.inode = info->inode;
+  }
   out.state = DirectoryLock::State::held;
   return out;
+}
+
+bool still_guards(host::Host& host, const DirectoryLock& lock) {
+  if (lock.state != DirectoryLock::State::held) return false;
+  host::Outcome<host::FileInfo> there = host.link_info(lock.host_path);
+  return there.ok() && there->device == lock.device && there->inode == lock.inode;
 }
 
 }  // namespace dos

@@ -25,10 +25,19 @@ struct DirectoryLock {
   int owner_pid = 0;
   Error error = Error::none;
   std::string host_path;  // of the lock file
+  // The lock file held (its device and inode), while held.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // Takes the lock on the file `path` (created when missing), writing our
 // process id into it for the next one to name.
 DirectoryLock lock_directory(FileSystem& files, std::string_view path);
+
+// Whether a held lock still guards its directory: the file of its name
+// there is the one held, not deleted, renamed away or replaced, and the
+// directory not replaced. One look at the name, cheap enough for every
+// poll.
+bool still_guards(host::Host& host, const DirectoryLock& lock);
 
 }  // namespace dos

@@ -106,9 +106,11 @@ Result<File> FileSystem::open(std::string_view path, OpenMode mode) {
   flags.append = mode.append;
   // A FIFO's open would wait for its other end for ever.
   flags.nonblocking = mode.regular_only;
+  flags.no_follow = mode.no_follow;
   host::Outcome<int> fd = host_.open(host->path, flags);
   if (!fd.ok()) {
     if (mode.regular_only && fd.error() == ENXIO) return fail<File>(Error::access_denied);  // FIFO, no reader
+    if (mode.no_follow && fd.error() == ELOOP) return fail<File>(Error::access_denied);  // a link, refused
     return fail<File>(fd);
   }
   File file(*fd, host_);
@@ -138,11 +140,21 @@ Result<File> FileSystem::create(std::string_view path) {
   return open(path, OpenMode{Access::read_write, Share::deny_none, true, true, false});
 }
 
+bool FileSystem::held_by_other(const std::string& host_path) {
+  host::Outcome<int> fd =
+      host_.open(host_path, host::OpenFlags{.access = host::Access::read, .nonblocking = true, .no_follow = true});
+  if (!fd.ok()) return false;
+  host::Outcome<bool> held = host_.locked_by_other(*fd, false);
+  (void)host_.close(*fd);
+  return held.ok() && *held;
+}
+
 Error FileSystem::remove(std::string_view path) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
   if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (!host->exists) return Error::file_not_found;
+  if (held_by_other(host->path)) return Error::access_denied;
   host::Outcome<host::FileInfo> info = host_.link_info(host->path);
   if (!info.ok()) return host_error(info.status());
   if (info->is_directory()) return Error::access_denied;
@@ -164,6 +176,7 @@ Error FileSystem::rename(std::string_view from, std::string_view to) {
   if (on_read_only_drive(from) || on_read_only_drive(to)) return Error::access_denied;
   if (!owner_can_write(parent_of_host(src->path)) || !owner_can_write(parent_of_host(dst->path)))
     return Error::access_denied;
+  if (held_by_other(src->path)) return Error::access_denied;
   host::Status renamed = host_.rename_no_replace(src->path, dst->path);
   if (renamed.ok()) return Error::none;
   if (renamed.error() != EINVAL) return host_error(renamed);
@@ -185,6 +198,7 @@ Error FileSystem::replace_refused(std::string_view to, const HostPath& dst) {
     if (!info.ok()) return host_error(info.status());
     // A device, FIFO or socket renamed over would become a plain file.
     if (!info->is_regular() || !info->owner_can_write()) return Error::access_denied;
+    if (held_by_other(dst.path)) return Error::access_denied;
   }
   if (!owner_can_write(parent_of_host(dst.path))) return Error::access_denied;
   return Error::none;
@@ -270,18 +284,21 @@ Error FileSystem::put_temporary(TempFile& temp, std::string_view to) {
   return Error::none;
 }
 
-Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> bytes) {
+Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> bytes, bool follow_link) {
   Result<HostPath> host = drives_.resolve(path);
   if (!host.ok()) return host.error();
   if (device_named(path) != Device::none || on_read_only_drive(path)) return Error::access_denied;
   if (Error e = new_name_error(path); e != Error::none && !host->exists) return e;
   std::string target = host->path;
-  if (host->exists) {
+  if (host->exists && follow_link) {
     host::Outcome<std::string> resolved = host_.real_path(host->path);
     if (!resolved.ok()) return host_error(resolved.status());
     target = *resolved;
   }
-  host::Outcome<host::FileInfo> old = host_.info(target);
+  // Not following, a link is refused; the rename at the end replaces the
+  // name itself, whatever was put there meanwhile.
+  host::Outcome<host::FileInfo> old = follow_link ? host_.info(target) : host_.link_info(target);
+  if (old.ok() && old->type == host::FileType::symlink) return Error::access_denied;
   const bool existed = old.ok();
   if (existed && (!old->is_regular() || !old->owner_can_write())) return Error::access_denied;
   const std::string dir = parent_of_host(target);
@@ -313,7 +330,8 @@ Error FileSystem::write_whole(std::string_view path, std::span<const uint8_t> by
     // Every name of the file must see the new data: one write in place.
     temp.file.close();
     if (named) (void)host_.unlink(named_temp);
-    host::Outcome<int> in_place = host_.open(target, host::OpenFlags{.access = host::Access::write});
+    host::Outcome<int> in_place =
+        host_.open(target, host::OpenFlags{.access = host::Access::write, .no_follow = !follow_link});
     if (!in_place.ok()) return host_error(in_place.status());
     File file(*in_place, host_);
     Result<size_t> put = file.write(bytes);
@@ -351,6 +369,38 @@ bool FileSystem::same_file(std::string_view a, std::string_view b) {
   host::Outcome<host::FileInfo> ia = host_.info(first->path);
   host::Outcome<host::FileInfo> ib = host_.info(second->path);
   return ia.ok() && ib.ok() && ia->same_file(*ib);
+}
+
+Result<host::FileInfo> FileSystem::status(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return fail<host::FileInfo>(host.error());
+  if (!host->exists) return fail<host::FileInfo>(Error::file_not_found);
+  host::Outcome<host::FileInfo> info = host_.info(host->path);
+  if (!info.ok()) return fail<host::FileInfo>(info);
+  return *info;
+}
+
+bool FileSystem::is_link(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok() || !host->exists) return false;
+  host::Outcome<host::FileInfo> info = host_.link_info(host->path);
+  return info.ok() && info->type == host::FileType::symlink;
+}
+
+bool FileSystem::names_file(std::string_view path, const File& file) {
+  if (!file.is_open()) return false;
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok() || !host->exists) return false;
+  host::Outcome<host::FileInfo> there = host_.link_info(host->path);
+  host::Outcome<host::FileInfo> mine = host_.info(file.fd());
+  return there.ok() && mine.ok() && there->same_file(*mine);
+}
+
+bool FileSystem::directory_shared(std::string_view path) {
+  Result<HostPath> host = drives_.resolve(path);
+  if (!host.ok()) return false;
+  host::Outcome<host::FileInfo> dir = host_.info(parent_of_host(host->path));
+  return dir.ok() && (dir->mode & 022) != 0;
 }
 
 Result<uint8_t> FileSystem::attributes(std::string_view path) {

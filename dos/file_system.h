@@ -36,6 +36,9 @@ struct OpenMode {
   // denied). The open never blocks, and the type is taken from the handle,
   // so a name swapped meanwhile cannot slip something else in.
   bool regular_only = false;
+  // A symbolic link as the name itself is refused (access denied), never
+  // followed: for files in a directory others can write.
+  bool no_follow = false;
 };
 
 enum class FileKind { regular, directory, other };
@@ -130,8 +133,10 @@ class FileSystem {
   // names, so the link stays), flushed and renamed over it with the old
   // file's permission bits. A file with more than one name (hard links) is
   // instead overwritten in place by one write, after the temporary showed
-  // that the data fits, so that every name keeps seeing it.
-  Error write_whole(std::string_view path, std::span<const uint8_t> bytes);
+  // that the data fits, so that every name keeps seeing it. Without
+  // `follow_link` a symbolic link of that name is refused (access denied)
+  // and never written through.
+  Error write_whole(std::string_view path, std::span<const uint8_t> bytes, bool follow_link = true);
 
   // True when both names exist and reach the same host file (the same
   // device and inode): case and separator variants, links. A name that is
@@ -139,6 +144,18 @@ class FileSystem {
   bool same_file(std::string_view a, std::string_view b);
 
   Result<uint8_t> attributes(std::string_view path);
+  // What the host says of the name, links followed (mode, identity, ...).
+  Result<host::FileInfo> status(std::string_view path);
+  // Whether the name itself is a symbolic link.
+  bool is_link(std::string_view path);
+  // Whether the name, a final link not followed, still reaches the open
+  // file (the same device and inode): it was not deleted, renamed away or
+  // replaced.
+  bool names_file(std::string_view path, const File& file);
+  // Whether others than its owner may make or replace names in the
+  // directory that holds `path` (its group or others may write it): a
+  // link found there under one of our names may be someone else's.
+  bool directory_shared(std::string_view path);
   // What the name is on the host, following symbolic links.
   Result<FileKind> kind(std::string_view path);
   // Only the read-only bit has a host meaning (the owner's write bit).
@@ -159,6 +176,10 @@ class FileSystem {
  private:
   // Why `to` (resolved as `dst`) cannot be replaced, or none.
   Error replace_refused(std::string_view to, const HostPath& dst);
+  // Whether another open description holds a write lock on the file (a
+  // deny-write holder, the service's lock file): as a file held open
+  // under SHARE it is neither deleted, renamed nor replaced.
+  bool held_by_other(const std::string& host_path);
   bool on_read_only_drive(std::string_view path) const;
   // The read-only attribute is the owner's write bit. It is checked here,
   // not left to the host, so that DOS rules hold for every user, root

@@ -137,9 +137,11 @@ class Machine {
   void delay(std::chrono::milliseconds time);
 
   // Children started from now on write their standard output and error
-  // (where not redirected) to a pseudo-terminal of this size instead of
-  // ours; what they write reaches interrupt 29h, byte by byte.
-  void set_child_console(int columns, int rows) { child_console_ = ChildConsole{columns, rows}; }
+  // (where not redirected) to a console of the machine's instead of ours
+  // (see ChildConsole): with a size alone, the full screen's pseudo-terminal,
+  // whose output reaches interrupt 29h, byte by byte.
+  void set_child_console(int columns, int rows) { child_console_ = ChildConsole{columns, rows, {}, true}; }
+  void set_child_console(ChildConsole console) { child_console_ = std::move(console); }
   void clear_child_console() { child_console_.reset(); }
   const std::optional<ChildConsole>& child_console() const { return child_console_; }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "dos/child_wait.h"
 #include "dos/command_tail.h"
 #include "dos/command_words.h"
 #include "dos/machine.h"
@@ -230,59 +231,15 @@ ReturnCode return_code_of(const host::ChildState& state) {
   return out;
 }
 
-// Waits for the child (the leader of its own process group), ending the
-// group on a stop.
-host::Outcome<host::ChildState> wait_stoppable(host::Host& host, bios::Keyboard& keyboard, int pid) {
-  using SteadyClock = std::chrono::steady_clock;
-  host::Outcome<int> pidfd = host.watch_process(pid);
-  std::optional<SteadyClock::time_point> stopped_at;
-  bool stop_seen = false;  // the stop descriptor woke us without a stop
-  host::Outcome<host::ChildState> state = host::ChildState{};
-  for (;;) {
-    state = host.wait(pid, false);
-    if (!state.ok()) {
-      if (pidfd.ok()) (void)host.close(*pidfd);
-      return state;
-    }
-    if (state->kind != host::ChildState::Kind::running) break;
-    if (keyboard.break_pending()) {
-      if (!stopped_at) {
-        (void)host.signal_group(pid, host::Signal::terminate);
-        stopped_at = SteadyClock::now();
-      } else if (SteadyClock::now() - *stopped_at >= kStopGrace) {
-        (void)host.signal_group(pid, host::Signal::kill);
-      }
-    }
-    std::array<host::PollItem, 2> items{};
-    size_t used = 0;
-    if (pidfd.ok()) items[used++].fd = *pidfd;
-    const bool watch_stop = !stopped_at && !stop_seen;
-    if (watch_stop) items[used++].fd = keyboard.stop_fd();
-    const int timeout_ms = (!pidfd.ok() || !watch_stop) ? 50 : -1;
-    host.poll(std::span(items).first(used), timeout_ms);
-    if (watch_stop && items[used - 1].readable && !keyboard.break_pending()) stop_seen = true;
-  }
-  if (pidfd.ok()) (void)host.close(*pidfd);
-  if (stopped_at) {
-    // What the leader left of its group gets the rest of the grace.
-    while (host.signal_group(pid, host::Signal::test).ok() && SteadyClock::now() - *stopped_at < kStopGrace)
-      host.sleep_ms(50);
-    (void)host.signal_group(pid, host::Signal::kill);
-  }
-  return state;
-}
-
 }  // namespace
 
 Result<ReturnCode> Child::wait() {
   if (pid_ < 0 || !machine_) return Result<ReturnCode>::failure(Error::bad_handle);
   host::Host& host = machine_->host();
   host::Outcome<host::ChildState> state = host::ChildState{};
-  if (console_) {
-    state = console_->pass_output(*machine_, pid_);
+  if (console_ || stoppable_) {
+    state = wait_for_child(*machine_, pid_, console_.get());
     console_.reset();
-  } else if (stoppable_) {
-    state = wait_stoppable(host, machine_->keyboard(), pid_);
   } else {
     state = host.wait(pid_, true);
   }
@@ -313,16 +270,26 @@ Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_
   spec.input = handles.input >= 0 ? host::Redirect::to(handles.input) : host::Redirect::null();
   if (handles.output >= 0) spec.output = host::Redirect::to(handles.output);
   if (handles.error >= 0) spec.error = host::Redirect::to(handles.error);
-  // In full-screen mode the console is a pseudo-terminal of the machine's;
-  // without one the console output is lost rather than let onto the screen.
-  std::unique_ptr<ConsolePty> console;
+  // With a child console, the console is a pseudo-terminal or pipe of the
+  // machine's; without one the console output is lost rather than let onto
+  // the screen.
+  std::unique_ptr<ConsoleChannel> console;
   const bool console_output = handles.output < 0 || handles.error < 0;
   if (machine.child_console() && console_output) {
-    console = ConsolePty::open(machine.host(), *machine.child_console());
-    const host::Redirect to_console = console ? host::Redirect::to(console->child_end()) : host::Redirect::null();
+    console = ConsoleChannel::open(machine.host(), *machine.child_console());
+    const host::Redirect to_console = console ? console->child_handle() : host::Redirect::null();
     if (handles.output < 0) spec.output = to_console;
     if (handles.error < 0) spec.error = to_console;
+    if (console) {
+      spec.terminal = console->terminal_path();
+      set_console_environment(spec.env, *machine.child_console());
+    }
   }
+  // A child of a program that takes stops, or of a console of ours, has a
+  // session of its own: it never meets our terminal (no stop for reading
+  // it, no signals from its keys), only the console's when that is its
+  // controlling terminal.
+  spec.own_session = stoppable || console != nullptr;
 
   host::Outcome<int> pid = machine.host().spawn(spec);
   if (!pid.ok()) return R::failure(pid.error() == ENOEXEC ? Error::access_denied : error_from_errno(pid.error()));

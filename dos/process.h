@@ -85,7 +85,7 @@ class Child {
   // A child of the machine; with `stoppable` it leads a process group of
   // its own, which a stop ends. A child writing to `console`: the wait
   // passes its output on.
-  Child(int pid, Machine& machine, bool stoppable, std::unique_ptr<ConsolePty> console = nullptr)
+  Child(int pid, Machine& machine, bool stoppable, std::unique_ptr<ConsoleChannel> console = nullptr)
       : pid_(pid), machine_(&machine), stoppable_(stoppable), console_(std::move(console)) {}
   ~Child();
   Child(Child&& other) noexcept;
@@ -93,17 +93,17 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Waits for the child's end. On a machine that takes stop signals the
-  // child leads a process group of its own, and a stop that arrives
-  // meanwhile ends that whole group: SIGTERM, then SIGKILL to what is left
-  // of it after kStopGrace.
+  // Waits for the child's end. On a machine that takes stop signals, or
+  // with a console, the child leads a session and process group of its
+  // own, and the wait is wait_for_child's (dos/child_wait.h): the keys are
+  // the child's, and a stop, Ctrl-C or F3 ends that whole group.
   Result<ReturnCode> wait();
 
  private:
   int pid_ = -1;
   Machine* machine_ = nullptr;
   bool stoppable_ = false;
-  std::unique_ptr<ConsolePty> console_;
+  std::unique_ptr<ConsoleChannel> console_;
 };
 
 // How long a stopped child's process group has between SIGTERM and SIGKILL.
@@ -120,7 +120,8 @@ void signal_child(host::Host& host, int pid, host::Signal signal);
 // of the DOS current directory, with host_environment(dos_env), standard
 // input from /dev/null unless redirected, and default signal dispositions.
 // While the machine has a child console, standard output and error that are
-// not redirected go to a pseudo-terminal of that size (see ConsolePty).
+// not redirected go to it (see ConsoleChannel), and its environment says
+// what the console is (set_console_environment).
 Result<Child> spawn(Machine& machine, const std::string& host_path, std::string_view tail,
                     ChildHandles handles, const std::vector<std::string>& dos_env);
 

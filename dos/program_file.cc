@@ -27,7 +27,28 @@ std::optional<std::string> extensionless(const Drives& drives, std::string_view 
   return host->path;
 }
 
+bool usable(host::Host& host, const std::string& path, bool executable) {
+  return is_regular_file(host, path) && (!executable || host.can_execute(path));
+}
+
 }  // namespace
+
+DirectProgram direct_program_file(const Drives& drives, std::string_view program, bool executable) {
+  const size_t cut = program.find_last_of("\\/:");
+  const std::string_view name = cut == std::string_view::npos ? program : program.substr(cut + 1);
+  if (name.empty()) return {true, std::nullopt};
+  std::string_view directory = cut == std::string_view::npos ? std::string_view() : program.substr(0, cut + 1);
+  // "C:" alone is the drive's current directory, as "" is the current one.
+  std::string where(directory.empty() ? std::string_view(".") : directory);
+  if (where.size() == 2 && where[1] == ':') where += '.';
+  Result<HostPath> dir = drives.resolve(where);
+  if (!dir.ok() || !dir->exists) return {true, std::nullopt};
+  const host::Direct found = host::find_direct(drives.host(), dir->path, name);
+  if (!found.host_name) return {found.settled, std::nullopt};
+  std::string path = host::join_host(dir->path, *found.host_name);
+  if (!usable(drives.host(), path, executable)) return {true, std::nullopt};
+  return {true, std::move(path)};
+}
 
 Result<std::string> program_host_file(const Drives& drives, std::string_view program) {
   Result<HostPath> host = drives.resolve(program);

@@ -19,6 +19,16 @@ namespace dos {
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 
+// What the host tells of a program path without a read of its directory
+// (host::find_direct on its last component): its host file when that is a
+// regular file, and executable when `executable` asks for it; none; or, with
+// `settled` false, nothing yet: only the directory's listing can tell.
+struct DirectProgram {
+  bool settled = false;
+  std::optional<std::string> host_path;
+};
+DirectProgram direct_program_file(const Drives& drives, std::string_view program, bool executable);
+
 // True when the DOS name has no file of its own and stands for an
 // extensionless executable host file by the rule above.
 bool is_extensionless_host_program(const Drives& drives, std::string_view program);

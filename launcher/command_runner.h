@@ -39,9 +39,10 @@ CommandWords split_command(std::string_view command_line);
 
 // Runs the command line and waits for it. With swap_setting 0, or while no
 // swapping launcher is given, the whole line goes to the command
-// interpreter and the result is 0; else the swapping launcher's result. A
-// program word over 127 characters runs nothing: kProgramWordTooLong.
-uint16_t run_command(dos::Machine& machine, const LauncherState& state, const ChildHooks& hooks,
+// interpreter and the result is 0 (what system() gave is kept in
+// state.system_status); else the swapping launcher's result. A program
+// word over 127 characters runs nothing: kProgramWordTooLong.
+uint16_t run_command(dos::Machine& machine, LauncherState& state, const ChildHooks& hooks,
                      const SwappedLauncher& launch_swapped, std::string_view command_line);
 
 }  // namespace zymlan::launcher

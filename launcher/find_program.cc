@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "dos/command_words.h"
 #include "dos/drives.h"
 #include "dos/process.h"
 #include "dos/program_file.h"
@@ -41,9 +42,31 @@ int try_extensions(dos::Machine& machine, std::string& path) {
       {{".COM", program_kind::program}, {".EXE", program_kind::program}, {".BAT", program_kind::batch}}};
   if (path.size() + 4 > kPathLimit) return program_kind::not_found;
   const size_t end = path.size();
-  // In this order whatever the case of the name and of the files: each
-  // look-up tries the host's upper- and lower-case spellings directly and
-  // reads the directory only when neither settles it.
+  // What the host's upper- and lower-case spellings tell needs no read of
+  // the directory, and decides while every earlier candidate is known to
+  // be missing; and the host program that comes when none of them is found
+  // decides alone too (looking for a PROG.COM in another case would read
+  // /usr/bin at every launch). Otherwise the search without regard to case
+  // below puts them in order: UP.COM before up.bat whatever the case of the
+  // word or the files.
+  bool unsettled = false;
+  bool later_hit = false;
+  for (const Candidate& c : kCandidates) {
+    path += c.extension;
+    const dos::DirectProgram found = dos::direct_program_file(machine.drives(), path, false);
+    if (found.host_path && !unsettled) return c.kind;
+    path.resize(end);
+    if (found.host_path) {
+      later_hit = true;
+      break;
+    }
+    unsettled = unsettled || !found.settled;
+  }
+  if (!later_hit && !dos::is_dos_command_word(path) &&
+      dos::direct_program_file(machine.drives(), path, true).host_path) {
+    path += kExtensionlessAs;
+    return program_kind::program;
+  }
   for (const Candidate& c : kCandidates) {
     path += c.extension;
     if (file_exists(machine, path)) return c.kind;

@@ -74,7 +74,7 @@ const char* launch_failure_text(uint16_t result, bool swap_reached) {
     case launch_result::code_inside_resident_area:
       return "the swapping code lies inside the resident area";
     case launch_result::not_found:
-      return "no program file of that name (internal commands run only with swapping off)";
+      return "no program file of that name";
     case launch_result::no_interpreter:
       return "no command interpreter";
     case launch_result::no_memory_for_tail:

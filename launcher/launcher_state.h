@@ -45,6 +45,10 @@ struct LauncherState {
   // that its result word names why nothing ran, after it the word may be
   // the child's own.
   bool swap_reached = false;
+  // What system() gave at the last run with swapping off: the command
+  // interpreter's exit code, 255 when a signal ended it, -1 when it could
+  // not be started. Its callers still get 0.
+  int system_status = 0;
 };
 
 }  // namespace zymlan::launcher

@@ -10,6 +10,8 @@ constexpr uint8_t kConsoleOutput = 0x29;
 
 constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kTab = 0x09;
+constexpr int kTabStop = 8;
 
 }  // namespace
 
@@ -60,6 +62,19 @@ void Confinement::handle(dos::Machine& machine, const Record& record, dos::Regis
   };
   if (character == kLineFeed) {
     new_line();
+    return;
+  }
+  if (character == kTab) {
+    // Blanks up to the next multiple of 8 columns of the rectangle, as
+    // DOS's console output expands a tab; one that meets the right column
+    // ends at the start of a fresh row.
+    do {
+      if (bios.cursor_column() >= record.right) {
+        new_line();
+        return;
+      }
+      bios.teletype(' ');
+    } while ((bios.cursor_column() - record.left) % kTabStop != 0);
     return;
   }
   if (bios.cursor_column() == record.right) new_line();

@@ -6,6 +6,14 @@
 namespace zymlan::screen {
 namespace {
 
+// Outside text never drives the terminal: every byte shows as the glyph
+// the full screen shows for it, the control bytes of code page 437 (ESC as
+// an arrow, BEL as a dot) included, but the line ends and the tab, which
+// only space the text.
+bool shown_as_glyph(uint8_t byte) {
+  return byte >= 0x80 || byte == 0x7F || (byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t');
+}
+
 // The prefix by which the journal reads a line's priority (syslog's levels).
 const char* journal_prefix(Priority priority) {
   switch (priority) {
@@ -23,15 +31,15 @@ const char* journal_prefix(Priority priority) {
 
 std::string Console::host_text(std::string_view text) const {
   // Messages carry DOS text (a request's note, a file name from the board):
-  // the upper half of code page 437 goes out as the UTF-8 of its glyphs, as
-  // the full screen shows them. Not a terminal: carriage returns go; the
-  // line feeds after them stay.
+  // code page 437 goes out as the UTF-8 of its glyphs, as the full screen
+  // shows them. Not a terminal: carriage returns go; the line feeds after
+  // them stay.
   const bool terminal = is_terminal();
   std::string lines;
   lines.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<uint8_t>(c);
-    if (byte >= 0x80) {
+    if (shown_as_glyph(byte)) {
       dos::append_utf8(dos::cp437_glyph(byte), lines);
     } else if (terminal || c != '\r') {
       lines += c;
@@ -68,7 +76,13 @@ void Console::write_message(std::string_view text, Priority priority) {
       pending_blanks_ += c;
     } else {
       if (!line_open_) {
-        if (is_journal()) out += journal_prefix(priority);
+        if (is_journal()) {
+          // A line of outside text (a program's) that begins as a prefix
+          // would gets the plain one, so the journal reads it as text.
+          const char* prefix = journal_prefix(priority);
+          if (*prefix == '\0' && c == '<' && pending_blanks_.empty()) prefix = "<6>";
+          out += prefix;
+        }
         out += pending_blanks_;
         pending_blanks_.clear();
         line_open_ = true;

@@ -93,7 +93,11 @@ void Screen::history_line(const char* format, ...) {
 
 void Screen::show_clock(const char* time_text) {
   if (full_screen_) {
+    // The clock goes out whole, with the cursor back in window 0, also
+    // when polls follow each other without a wait (/T0).
+    machine_.video().hold_frames();
     windows_.show_clock(time_text);
+    machine_.video().release_frames();
   } else {
     console_mode_.show_clock(time_text);
   }
@@ -112,7 +116,13 @@ void Screen::redraw() {
 }
 
 void Screen::child_begin() {
-  if (!full_screen_) return;
+  if (!full_screen_) {
+    // Nothing is drawn; the child's output comes to the console as the
+    // service's own text does, never raw.
+    child_text_.reset();
+    machine_.set_child_console(console_for_child());
+    return;
+  }
   const Windows::Rectangle r = windows_.child_rectangle();
   confinement_.confine_console_output(windows_.text_attribute(window::kActivity), r.top, r.left, r.bottom, r.right);
   // The child's terminal is as wide as the text it can show on a row: the
@@ -121,10 +131,25 @@ void Screen::child_begin() {
 }
 
 void Screen::child_end() {
-  if (!full_screen_) return;
   machine_.clear_child_console();
+  if (!full_screen_) return;
   confinement_.release_console_output();
   windows_.screen_draw(false);
+}
+
+dos::ChildConsole Screen::console_for_child() {
+  dos::ChildConsole out;
+  out.columns = kScreenColumns;
+  out.rows = 25;
+  out.terminal = console_.is_terminal();
+  if (out.terminal) {
+    if (std::optional<dos::host::TerminalSize> size = machine_.host().terminal_size(dos::host::kStandardOutput)) {
+      out.columns = size->columns;
+      out.rows = size->rows;
+    }
+  }
+  out.write = [this](std::string_view output) { console_.write_message(child_text_.convert(output)); };
+  return out;
 }
 
 void Screen::stop() {

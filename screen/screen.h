@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dos/machine.h"
+#include "screen/child_text.h"
 #include "screen/confinement.h"
 #include "screen/console.h"
 #include "screen/console_mode.h"
@@ -58,6 +59,9 @@ class Screen {
 
  private:
   int write_window(int window, const std::string& text);
+  // Console mode's console for a child: its output shown as window 0's
+  // text, on a terminal of the console's width or into a pipe.
+  dos::ChildConsole console_for_child();
 
   dos::Machine& machine_;
   Console& console_;
@@ -65,6 +69,7 @@ class Screen {
   Video video_;
   Windows windows_;
   Confinement confinement_;
+  ChildText child_text_;
   bool full_screen_ = true;
 };
 

@@ -21,7 +21,8 @@ CopyResult Service::check_destination(const std::string& origin, const std::stri
                                       const std::string& destination) {
   dos::FileSystem& files = machine_.files();
   const int refused = dos::number(dos::Error::access_denied);
-  if (files.same_file(origin, destination)) return {refused, "Origin and destination are the same file"};
+  // A copy onto the origin itself (under the same or another name) is made
+  // whole into the temporary before it replaces the origin: nothing is lost.
   // Creating the temporary empties it: it must be neither of the two.
   if (files.same_file(origin, temporary) || files.same_file(destination, temporary))
     return {refused, "Origin or destination has the name of the copy's temporary"};

@@ -1,10 +1,8 @@
 // The file copier behind COPY: one read per block of the copy buffer and
 // progress after every block, the blocks written in page-aligned pieces;
-// then the statistics, the log line, the origin's stamp on the copy and the
-// request's shell command.
+// then the origin's stamp on the copy and the request's shell command.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "dos/aligned_writer.h"
@@ -15,15 +13,6 @@
 #include "service/service.h"
 
 namespace zymlan {
-namespace {
-
-// The statistics take 32-bit counts; a larger host file counts as the most
-// they hold rather than as a negative number.
-int32_t clamp32(int64_t value) {
-  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
-
-}  // namespace
 
 CopyResult Service::copy_file(const std::string& origin, const std::string& temporary,
                               const std::string& destination) {
@@ -94,10 +83,7 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
   if (dos::Error synced = target->sync(); synced != dos::Error::none) return abandon(synced);
   source->close();
 
-  add_transfer(stats_, copy_slot_, clamp32(length), clamp32(elapsed));
   const unsigned long rate = static_cast<unsigned long>(length / elapsed);
-  write_log_line(dos::format("%s %7lu %3lu %6lu %s", request_.function_string.c_str(), static_cast<unsigned long>(length),
-                        static_cast<unsigned long>(elapsed), rate, request_.request_note.c_str()));
   screen_.rewind_line();
   screen_.printf(1, screen::window::kActivity, "  transfer seconds........ %lu\r", static_cast<unsigned long>(elapsed));
   screen_.printf(1, screen::window::kActivity, "  characters/second ...... %lu\r", rate);
@@ -114,9 +100,7 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
     }
   }
   copy_temp_ = std::move(*temp);
-  refresh_time();
-  show_status_line();
-  return {};
+  return {.number = 0, .text = {}, .stopped = false, .length = length, .seconds = elapsed};
 }
 
 }  // namespace zymlan

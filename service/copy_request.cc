@@ -59,6 +59,15 @@ HandlerResult Service::handle_copy() {
       copy.file.close();
       if (copy.named) machine_.files().remove(temporary);
       result = CopyResult::of(placed);
+    } else {
+      // Counted and logged only now that the board can have it.
+      add_transfer(stats_, copy_slot_, result.length, result.seconds);
+      write_log_line(dos::format("%s %7lu %3lu %6lu %s", request_.function_string.c_str(),
+                                 static_cast<unsigned long>(result.length), static_cast<unsigned long>(result.seconds),
+                                 static_cast<unsigned long>(result.length / result.seconds),
+                                 request_.request_note.c_str()));
+      refresh_time();
+      show_status_line();
     }
   }
   if (!result.ok()) {

@@ -4,6 +4,7 @@
 
 #include "dos/clock.h"
 #include "dos/directory_lock.h"
+#include "dos/interpreter_exit.h"
 #include "dos/process.h"
 #include "dos/format.h"
 #include "dos/host/service_manager.h"
@@ -28,17 +29,43 @@ Service::Service(dos::Machine& machine, screen::Screen& screen)
       screen_(screen),
       launcher_(machine, {[&screen] { screen.child_begin(); }, [&screen] { screen.child_end(); }}),
       request_watch_(machine.host()) {
-  run_command = [this](const std::string& line) { return static_cast<int>(launcher_.run_command(line)); };
+  run_command = [this](const std::string& line) {
+    const uint16_t result = launcher_.run_command(line);
+    last_command_ = command_outcome(result);
+    return static_cast<int>(result);
+  };
   launcher_.set_swapped_launcher([this](std::string_view program, std::string_view arguments, uint16_t method,
                                         const std::vector<std::string>& environment) {
     const uint16_t result = launcher_.launch_swapped(program, arguments, method, environment);
     // Its callers look at no result, so a launch that ran nothing is told here.
     if (const char* why = zymlan::launcher::launch_failure_text(result, launcher_.state().swap_reached)) {
-      screen_.printf(1, screen::window::kActivity, "\r  %.*s not run: %s.\r", static_cast<int>(program.size()), program.data(),
-                     why);
+      const char* hint = result == zymlan::launcher::launch_result::not_found
+                             ? " (internal commands run only with swapping off)"
+                             : "";
+      screen_.printf(1, screen::window::kActivity, "\r  %.*s not run: %s%s.\r", static_cast<int>(program.size()),
+                     program.data(), why, hint);
     }
     return result;
   });
+}
+
+Service::CommandOutcome Service::command_outcome(uint16_t result) {
+  const zymlan::launcher::LauncherState& state = launcher_.state();
+  if (result == zymlan::launcher::kProgramWordTooLong) {
+    return {dos::format("its first word is longer than %zu characters",
+                        zymlan::launcher::text_limit(zymlan::launcher::kProgramWordSize)),
+            false, dos::Error::none};
+  }
+  if (state.swap_setting != 0) {
+    if (const char* why = zymlan::launcher::launch_failure_text(result, state.swap_reached)) return {why, true, {}};
+    // A normal end: the interpreter's exit code in the low byte.
+    if ((result >> 8) != 0) return {};
+    if (std::optional<dos::Error> failed = dos::write_failure_of_exit_code(result & 0xFF)) return {{}, false, *failed};
+    return {};
+  }
+  if (state.system_status < 0) return {"the command interpreter could not be started", false, dos::Error::none};
+  if (std::optional<dos::Error> failed = dos::write_failure_of_exit_code(state.system_status)) return {{}, false, *failed};
+  return {};
 }
 
 namespace {
@@ -229,14 +256,19 @@ std::string Service::request_directory_part() const {
   return cut == std::string::npos ? std::string() : request_pattern_.substr(0, cut + 1);
 }
 
+std::string Service::lock_file_path() const {
+  const std::string dir = request_directory_part();
+  return (dir.empty() ? ".\\" : dir) + kLockFileName;
+}
+
 bool Service::lock_request_directory() {
   // Two services on one directory would run requests twice and copy into
   // one temporary; this must come before the stale answers are deleted.
   const std::string dir = request_directory_part();
-  dos::DirectoryLock lock = dos::lock_directory(machine_.files(), (dir.empty() ? ".\\" : dir) + kLockFileName);
+  dos::DirectoryLock lock = dos::lock_directory(machine_.files(), lock_file_path());
   switch (lock.state) {
     case dos::DirectoryLock::State::held:
-      request_lock_ = std::move(lock.file);
+      request_lock_ = std::move(lock);
       return true;
     case dos::DirectoryLock::State::taken:
       screen_.report(screen::Priority::error,
@@ -288,17 +320,57 @@ std::optional<int> Service::poll() {
     if (std::optional<int> code = handle_key(keyboard.read_key())) return code;
   }
 
+  if (std::optional<int> code = check_request_lock()) return code;
   dos::Result<dos::DirSearch> search = machine_.files().find_first(request_pattern_, 0);
   if (!search.ok()) {
+    pending_requests_.clear();
     refresh_time();
     screen_.show_clock(time_text_.c_str());
     return std::nullopt;
   }
+  std::vector<std::string> found;
   do {
+    found.push_back(search->current().name);
     if (std::optional<int> code = process_request(search->current())) return code;
     // A stop signal during a request ends the service before the next one.
     if (stop_requested()) return shutdown();
   } while (search->next());
+  // A request that went away starts afresh when its name comes again.
+  std::erase_if(pending_requests_, [&found](const auto& entry) {
+    return std::find(found.begin(), found.end(), entry.first) == found.end();
+  });
+  return std::nullopt;
+}
+
+std::optional<int> Service::check_request_lock() {
+  // No guard to keep (a share without locks), or the one held still guards.
+  if (request_lock_.state != dos::DirectoryLock::State::held) return std::nullopt;
+  if (dos::still_guards(machine_.host(), request_lock_)) return std::nullopt;
+  dos::FileSystem& files = machine_.files();
+  const std::string path = lock_file_path();
+  // The directory or its lock file was replaced or deleted (rm -rf and
+  // mkdir; a DEL from a machine that takes no locks): locked again before
+  // a request is taken, unless another service got there first.
+  dos::DirectoryLock lock = dos::lock_directory(files, path);
+  switch (lock.state) {
+    case dos::DirectoryLock::State::held:
+      screen_.report(screen::Priority::warning, "\rThe lock file %s was replaced or deleted; locked again.\r",
+                     lock.host_path.c_str());
+      request_lock_ = std::move(lock);
+      return std::nullopt;
+    case dos::DirectoryLock::State::taken:
+      screen_.report(screen::Priority::error,
+                     "\rThe request directory %s is now served by another ZYMLAN, process %d\r"
+                     "(it holds the lock on %s). This one ends.\r",
+                     request_directory_part().c_str(), lock.owner_pid, lock.host_path.c_str());
+      save_stats();
+      return kExitAlreadyServed;
+    case dos::DirectoryLock::State::unsupported:
+    case dos::DirectoryLock::State::failed:
+      break;
+  }
+  // Not there now (a directory gone for the moment): tried again at the
+  // next poll, and no request is found meanwhile.
   return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/directory_lock.h"
 #include "dos/directory_watch.h"
 #include "dos/file_system.h"
 #include "dos/machine.h"
@@ -32,6 +33,7 @@ constexpr size_t kWordLength = 91;         // origin and destination names
 constexpr size_t kPatternLength = 91;
 constexpr uint16_t kCopyBufferSize = 0xFF00;
 constexpr size_t kCommandLineLength = 523;  // a line built for run_command
+constexpr size_t kShownProgramLength = 64;  // of a program word in an answer
 // The longest request directory (with its closing backslash) whose names
 // all fit: the busy marker ZYMLANnn.BSY is the longest name in it.
 constexpr size_t kRequestDirectoryLength = kNameLength - 12;
@@ -46,6 +48,13 @@ constexpr int kExitAlreadyServed = kExitNotStarted;
 // The exit code of `--check` that found something wrong, and of `--stats`
 // without a statistics file.
 constexpr int kExitCheckFailed = 1;
+// How long a request that looks unfinished (empty, or its last line
+// without a line break) or keeps changing waits for later polls before it
+// is taken as it is.
+constexpr int64_t kUnfinishedRequestSeconds = 10;
+// How long a request that grew since the last look must stay as it is
+// before it is taken.
+constexpr int64_t kSteadyRequestMs = 1000;
 
 // The request being processed.
 struct CurrentRequest {
@@ -72,12 +81,24 @@ struct CopyResult {
   int number = 0;
   std::string text;
   bool stopped = false;  // a stop signal ended the shell command
+  // A copy made: the origin's length and the seconds it took, counted
+  // once the copy is in place.
+  int64_t length = 0;
+  int64_t seconds = 0;
   bool ok() const { return number == 0 && !stopped; }
   static CopyResult of(dos::Error error);  // the run-time's errno and text
 };
 
 class Service {
  public:
+  // What a request file looked like, to tell whether it changed.
+  struct RequestSnapshot {
+    int64_t length = -1;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    bool operator==(const RequestSnapshot&) const = default;
+  };
+
   Service(dos::Machine& machine, screen::Screen& screen);
 
   // The whole program after the banner: `args` excludes the program's path.
@@ -123,6 +144,23 @@ class Service {
   };
   static const std::array<Command, 6> kCommands;
 
+  // A request file left for a later poll: when it was first left (the
+  // clock's milliseconds), how it looked last and since when.
+  struct PendingRequest {
+    int64_t first_ms = 0;
+    int64_t seen_ms = 0;
+    RequestSnapshot snapshot;
+  };
+
+  // A request file as the search saw it, with its directory's mode.
+  struct StuckRequest {
+    uint32_t size = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+    uint32_t directory_mode = 0;
+    bool operator==(const StuckRequest&) const = default;
+  };
+
   // Start-up.
   // Ends start-up with kExitNotStarted: the message in window 0 and `why`
   // for standard error.
@@ -136,6 +174,10 @@ class Service {
   void delete_stale_files();
   // False when another service holds the request directory.
   bool lock_request_directory();
+  std::string lock_file_path() const;
+  // Takes the lock again when the file held is no longer the lock file of
+  // the request directory; the exit code when another service holds it.
+  std::optional<int> check_request_lock();
   void read_config();
   // SIGHUP without a terminal: the exam table read again and the reload
   // logged; the service goes on.
@@ -161,12 +203,27 @@ class Service {
 
   // The request protocol.
   bool read_request(dos::TextReader& reader);
+  // Renames the request file that was read (`read`, still open) to its
+  // acknowledgement; false (shown) when it is not to be carried out: it
+  // was replaced meanwhile (the new one goes back for the next poll), or
+  // it can be neither renamed nor deleted (then kept as stuck).
+  bool acknowledge(const dos::File& read, const std::string& name, const StuckRequest& seen);
+  // Notes how a request left for a later poll looks now.
+  void leave_for_later(const std::string& name, const RequestSnapshot& seen, int64_t now_ms);
+  // The permission bits of the request directory, 0 when it cannot be had.
+  uint32_t directory_state(const std::string& dir);
   // The words whole, however long: only the handlers that use a word hold
   // it to its limit.
   void parse_function_string();
   // True (and the refusal shown) when word `number` (2 or 3) is longer than
   // the protocol's names.
   bool word_too_long(int number, const std::string& word);
+  // Removes whatever has the response temporary's name (a left-over, a
+  // link someone put there: shown), so that nothing is written through it;
+  // false when it cannot be removed.
+  bool clear_response_temp();
+  // The response temporary made anew, exclusively, after clearing its name.
+  dos::Result<dos::File> new_response_temp();
   std::optional<dos::TextWriter> open_response();
   // False (the temporary deleted, the error shown) unless written whole.
   bool finish_response(dos::TextWriter& writer);
@@ -189,15 +246,31 @@ class Service {
   // True (and the request answered) when a built line is too long to run
   // whole; `what` names the request in the message.
   bool refuse_command_line(const std::string& line, const char* what);
+  // What the last command line of run_command came to, as far as the
+  // answers of EXAM and DOS need it. A run_command that tests put in place
+  // leaves it as that of a command that ran.
+  struct CommandOutcome {
+    std::string not_run;  // why nothing ran; empty when it ran
+    bool shown = false;   // that reason is in window 0 already
+    // A write into the answer failed: the interpreter took the cut file away.
+    dos::Error write_failed = dos::Error::none;
+  };
+  CommandOutcome command_outcome(uint16_t result);
+  // The answer of EXAM or DOS (`what`) after its command `line` ran: the
+  // response temporary the interpreter made, renamed; or, without one, a
+  // line saying why; or none for a cut one (abandoned, shown).
+  HandlerResult take_command_answer(const char* what, const std::string& line);
+  HandlerResult cannot_open_response();
 
-  // The copier: origin into the temporary beside the destination, counted,
-  // logged and stamped, then the shell command. The destination is only
-  // looked at, never changed.
+  // The copier: origin into the temporary beside the destination, stamped,
+  // then the shell command. The destination is only looked at, never
+  // changed; the copy is counted and logged by handle_copy once it is in
+  // place, so that a copy dropped never counts.
   CopyResult copy_file(const std::string& origin, const std::string& temporary, const std::string& destination);
   // The failure of opening the origin, named plainly for a directory.
   CopyResult origin_refused(const std::string& origin, dos::Error error);
-  // Refusals before anything is written: one file under two names, the
-  // temporary's name taken, a destination that is a directory or read-only.
+  // Refusals before anything is written: the temporary's name taken, a
+  // destination that is a directory or read-only.
   CopyResult check_destination(const std::string& origin, const std::string& temporary,
                                const std::string& destination);
   // The request's shell command for the copy `temporary`, or nothing when
@@ -234,20 +307,18 @@ class Service {
   CurrentRequest request_;
   std::optional<int> exit_code_;
   bool stats_save_failed_ = false;  // the last save failed and was shown
-  dos::File request_lock_;          // held for the whole run
+  dos::DirectoryLock request_lock_;  // held for the whole run
   int start_exit_code_ = 0;         // the exit code when start() ends the program
   std::string refusal_;
   int config_problems_ = 0;         // lines of the configuration file refused
   std::string last_request_;        // for the service manager's status
   // Request files that could be neither acknowledged nor deleted, as the
-  // search saw them then; tried again when they change, or every hour.
-  struct StuckRequest {
-    uint32_t size = 0;
-    uint16_t date = 0;
-    uint16_t time = 0;
-    bool operator==(const StuckRequest&) const = default;
-  };
+  // search saw them then with their directory's mode; tried again when
+  // either changes, or every hour.
   std::map<std::string, StuckRequest> stuck_requests_;
+  // Request files left for a later poll (unfinished, or changing).
+  std::map<std::string, PendingRequest> pending_requests_;
+  CommandOutcome last_command_;
 };
 
 // The STATS report of a statistics record, as a STATS request answers it,

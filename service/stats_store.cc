@@ -42,12 +42,16 @@ dos::Error Service::save_stats() {
   // short statistics file, and a link to it stays a link.
   stats_.file_mark = 0;
   const std::array<uint8_t, kStatsImageSize> image = encode_stats(stats_);
-  const dos::Error saved = machine_.files().write_whole(kStatsFile, image);
+  // A link of its name is followed only where no one else can put one.
+  dos::FileSystem& files = machine_.files();
+  const bool shared = files.directory_shared(kStatsFile);
+  const dos::Error saved = files.write_whole(kStatsFile, image, !shared);
   // One message when saving starts to fail, the next only after a save
   // that worked: the hourly save must not fill the window.
   if (saved != dos::Error::none && !stats_save_failed_) {
+    const bool link = shared && files.is_link(kStatsFile);
     screen_.printf(1, screen::window::kActivity, "  cannot save the statistics to %s: %s\r", kStatsFile,
-                   dos::error_text(saved));
+                   link ? "a symbolic link in a directory others can write" : dos::error_text(saved));
   }
   stats_save_failed_ = saved != dos::Error::none;
   return saved;

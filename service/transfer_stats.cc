@@ -32,9 +32,9 @@ void set_text(std::array<char, 16>& field, std::string_view text) {
 // The counter plus the integer, rounded to single precision once, as the
 // x87 adds them (FILD, FADD, FSTP): the integer is not rounded on its own
 // first. The sum is formed in extended precision, as the x87 forms it; for
-// counters that hold whole numbers it is exact there, so the one rounding
-// is that of the stored result.
-float add_rounded(float counter, int32_t value) {
+// counters that hold whole numbers below 2^63 it is exact there, so the
+// one rounding is that of the stored result.
+float add_rounded(float counter, int64_t value) {
   static_assert(std::numeric_limits<long double>::digits >= 64, "the x87's 64-bit significand");
   return static_cast<float>(static_cast<long double>(counter) + static_cast<long double>(value));
 }
@@ -78,7 +78,7 @@ void reset_stats(TransferStats& stats, std::string_view date_text, std::string_v
   set_text(stats.from_time, time_text);
 }
 
-void add_transfer(TransferStats& stats, int slot, int32_t bytes, int32_t seconds) {
+void add_transfer(TransferStats& stats, int slot, int64_t bytes, int64_t seconds) {
   if (slot < 0 || slot > OTHER_SLOT) slot = OTHER_SLOT;
   for (size_t s : {static_cast<size_t>(slot), static_cast<size_t>(TOTAL_SLOT)}) {
     stats.files[s] = add_rounded(stats.files[s], 1);

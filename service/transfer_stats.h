@@ -32,7 +32,9 @@ void decode_stats(std::span<const uint8_t> image, TransferStats& stats);
 
 // Zeroes every counter and stamps the From date and time; the mark is kept.
 void reset_stats(TransferStats& stats, std::string_view date_text, std::string_view time_text);
-void add_transfer(TransferStats& stats, int slot, int32_t bytes, int32_t seconds);
+// `bytes` and `seconds` whole, however large the copy: each counter takes
+// them rounded once, as 64-bit integers load on the x87.
+void add_transfer(TransferStats& stats, int slot, int64_t bytes, int64_t seconds);
 int stats_slot_for(std::string_view origin_path);
 
 // bytes / seconds truncated to an unsigned 32-bit number; 0 without seconds

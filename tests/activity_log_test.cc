@@ -17,7 +17,7 @@ class LogTest : public ::testing::Test {
 TEST_F(LogTest, LinesAreAppendedInDosText) {
   test::write_file(f.dir / "ZYM.LOG", "old line\r\n");
   ASSERT_TRUE(f.start({"R:\\", "w:\\zym.log", "/V", "/T0"}));
-  f.request("LANA7.REQ", "STATS");
+  f.request("LANA7.REQ", "STATS\r\n");
   f.poll();
   EXPECT_EQ(test::read_file(f.dir / "ZYM.LOG"),
             "old line\r\n00 12/22/26 09:05:07 Startup ZYMLAN v1.00\r\n07 12/22/26 09:05:07 STATS\r\n");
@@ -48,11 +48,31 @@ TEST_F(LogTest, FailuresAreShownAndTheServiceGoesOn) {
     service.busy_wait = std::chrono::milliseconds(0);
     ASSERT_TRUE(service.start({"R:\\", c.path, "/V", "/T0"}));
     EXPECT_NE(f.take_output().find(c.text), std::string::npos) << c.path;
-    f.request("LAN05.REQ", "STATS");
+    f.request("LAN05.REQ", "STATS\r\n");
     service.poll();
     EXPECT_TRUE(test::exists(f.req + "/LAN05.RSP")) << c.path;
     std::remove((f.req + "/LAN05.RSP").c_str());
   }
+}
+
+// In a directory others can write, a link of the log's name may be anyone's:
+// refused, never written through. Where only its owner writes, the
+// sysop's own link is followed.
+TEST_F(LogTest, ALinkAsTheLogIsFollowedOnlyWhereNoOneElseCanPutOne) {
+  test::make_dir(f.dir / "LOGS");
+  const std::string outside = f.dir / "OUTSIDE.TXT";
+  test::write_file(outside, "precious\r\n");
+  std::filesystem::create_symlink(outside, f.dir / "LOGS/ZYM.LOG");
+  std::filesystem::permissions(f.dir / "LOGS", std::filesystem::perms(0775));
+  ASSERT_TRUE(f.start({"R:\\", "W:\\LOGS\\ZYM.LOG", "/V", "/T0"}));
+  EXPECT_NE(f.take_output().find("Error opening log file 'W:\\LOGS\\ZYM.LOG' - a symbolic link in a directory others "
+                                 "can write\r\n"),
+            std::string::npos);
+  EXPECT_EQ(test::read_file(outside), "precious\r\n");
+
+  std::filesystem::permissions(f.dir / "LOGS", std::filesystem::perms(0755));
+  f.service->write_log_line("STATS");
+  EXPECT_EQ(test::read_file(outside), "precious\r\n00 12/22/26 09:05:07 STATS\r\n");
 }
 
 }  // namespace

@@ -219,7 +219,6 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
     std::function<void(Copier&)> setup;
   };
   const std::string text2 = "No such file or directory", text5 = "Permission denied";
-  const std::string same = "Origin and destination are the same file";
   // The run-time's error numbers: a missing directory or drive is 2, a
   // drive that is not ready 5.
   const Case cases[] = {
@@ -243,17 +242,6 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
       {"destination with a wildcard in the extension", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.T?T", 2, text2, {}},
       {"destination with a character DOS refuses", "W:\\DL\\FILE.ZIP", "W:\\OUT\\A+B.ZIP", 2, text2, {}},
       {"destination a device", "W:\\DL\\FILE.ZIP", "W:\\OUT\\NUL.ZIP", 5, "Destination is a device", {}},
-      {"same file in other case and slashes", "w:/dl/file.zip", "W:\\DL\\FILE.ZIP", 5, same, {}},
-      {"same file through a hard link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
-       [](Copier& c) {
-         std::remove(c.host("OUT/OLD.ZIP").c_str());
-         std::filesystem::create_hard_link(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP"));
-       }},
-      {"same file through a symbolic link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", 5, same,
-       [](Copier& c) {
-         std::remove(c.host("OUT/OLD.ZIP").c_str());
-         std::filesystem::create_symlink(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP"));
-       }},
       {"origin named as the temporary", "W:\\DL\\FILE.$$2", "W:\\DL\\FILE.ZIP", 5,
        "Origin or destination has the name of the copy's temporary",
        [](Copier& c) { test::write_file(c.host("DL/FILE.$$2"), "keep"); }},
@@ -293,13 +281,67 @@ TEST(CopyTest, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(test::list_dir(c.host("DL")), before_dl);
     EXPECT_EQ(test::list_dir(c.host("OUT")), before_out);
     EXPECT_TRUE(holds(c.host("DL/FILE.ZIP"), content(70000)));
-    const std::string old = read_file(c.host("OUT/OLD.ZIP"));
-    EXPECT_TRUE(old == "old" || old == content(70000));  // the links show the origin
+    EXPECT_EQ(read_file(c.host("OUT/OLD.ZIP")), "old");
     EXPECT_EQ(c.total_files(), 0.0f);
     EXPECT_EQ(read_file(c.host("ZYM.LOG")).find("COPY"), std::string::npos);
     EXPECT_TRUE(c.commands.empty());
     std::filesystem::permissions(c.host("OUT"), std::filesystem::perms{0755});
   }
+}
+
+// A copy onto its own origin, under another spelling or through a link, is
+// made whole into the temporary first: answered as a copy, data intact.
+TEST(CopyTest, ACopyOntoItselfIsMadeAndLosesNothing) {
+  struct Case {
+    const char* what;
+    std::string origin, destination;
+    std::function<void(Copier&)> setup;
+  };
+  const Case cases[] = {
+      {"the same spelling", "W:\\DL\\FILE.ZIP", "W:\\DL\\FILE.ZIP", {}},
+      {"another case and slashes", "W:\\DL\\FILE.ZIP", "w:/dl/file.zip", {}},
+      {"a hard link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP",
+       [](Copier& c) { std::filesystem::create_hard_link(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP")); }},
+      {"a symbolic link", "W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP",
+       [](Copier& c) { std::filesystem::create_symlink(c.host("DL/FILE.ZIP"), c.host("OUT/OLD.ZIP")); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Copier c;
+    test::write_file(c.host("DL/FILE.ZIP"), content(70000));
+    set_mtime(c.host("DL/FILE.ZIP"), {1'600'000'001, 5});
+    if (k.setup) k.setup(c);
+    c.start();
+    EXPECT_EQ(c.copy(k.origin, k.destination), "ZYMLAN: Copy successful.");
+    EXPECT_TRUE(holds(c.host("DL/FILE.ZIP"), content(70000)));
+    if (k.setup) {
+      EXPECT_TRUE(holds(c.host("OUT/OLD.ZIP"), content(70000)));  // a file of its own now
+    }
+    EXPECT_EQ(mtime_of(c.host("DL/FILE.ZIP")).seconds, 1'600'000'001);
+    EXPECT_TRUE(c.temporaries().empty());
+    EXPECT_EQ(c.total_files(), 1.0f);
+  }
+}
+
+// A copy of 2 GiB or more counts its whole length in the statistics, the
+// status line and the log. The origin is sparse and its reading ends at
+// once, as for an origin that shrinks while it is copied: the length found
+// at the start is what counts.
+TEST(CopyTest, ACopyOf2GibOrMoreCountsItsWholeLength) {
+  Copier c;
+  c.start();
+  const int64_t length = (int64_t{1} << 31) + 1024;
+  test::write_file(c.host("DL/BIG.DAT"), "");
+  std::filesystem::resize_file(c.host("DL/BIG.DAT"), static_cast<std::uintmax_t>(length));
+  c.fault_during_copy([](dos::host::FaultyHost& f) {
+    f.fail({.call = dos::host::Call::read, .path = "BIG.DAT", .short_count = 0});
+  });
+  EXPECT_EQ(c.copy("W:\\DL\\BIG.DAT", "W:\\OUT\\BIG.DAT"), "ZYMLAN: Copy successful.");
+  const zymlan::TransferStats& s = c.f.service->stats();
+  EXPECT_EQ(s.bytes[W_SLOT], 2147484672.0f);
+  EXPECT_EQ(s.bytes[zymlan::TOTAL_SLOT], 2147484672.0f);
+  EXPECT_NE(c.output.find("[files: 1  bytes: 2147484672  cps: 2147484672]"), std::string::npos) << c.output;
+  EXPECT_NE(read_file(c.host("ZYM.LOG")).find(" 2147484672   1 2147484672 note\r\n"), std::string::npos);
 }
 
 TEST(CopyTest, AFailedReplacementIsAnsweredAndKeepsTheOldDestination) {

@@ -3,6 +3,8 @@
 // runner is a recorder that plays the interpreter's part.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dos/text_file.h"
 #include "tests/support/service_fixture.h"
 
@@ -66,18 +68,19 @@ TEST_F(ExternalRequestTest, ExamChoosesTheListerByTheNameEnd) {
   }
 }
 
-TEST_F(ExternalRequestTest, ExamWithoutOutputSaysTheRenameFailed) {
+TEST_F(ExternalRequestTest, ExamWithoutOutputIsAnsweredWithTheReason) {
   write_output = false;
-  f.request("LAN05.REQ", "EXAM D:\\DL\\FILE.ZIP");
+  f.request("LAN05.REQ", "EXAM D:\\DL\\FILE.ZIP\r\n");
   f.poll();
   EXPECT_NE(f.take_output().find("EXAM: error renaming R:\\LAN05.$$3 to R:\\LAN05.RSP\r\n"), std::string::npos);
-  EXPECT_FALSE(exists(at("LAN05.RSP")));
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN exam: pkzip was not run: the command interpreter made no answer file\r\n");
   EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+  EXPECT_NE(log().find("EXAM pkzip -v "), std::string::npos);  // logged as before
 }
 
 TEST_F(ExternalRequestTest, ExamRefusesAnArchiveTextThatRedirects) {
   for (const char* name : {"D:\\DL\\X.ZIP >C:\\AUTOEXEC.BAT", "D:\\DL\\X.ZIP | DEL C:\\*.*", "<X.ZIP"}) {
-    f.request("LAN05.REQ", std::string("EXAM ") + name);
+    f.request("LAN05.REQ", std::string("EXAM ") + name + "\r\n");
     f.poll();
     EXPECT_TRUE(commands.empty()) << name;
     EXPECT_NE(read_file(at("LAN05.RSP")).find("is no archive name"), std::string::npos) << name;
@@ -101,7 +104,7 @@ TEST_F(ExternalRequestTest, DosRunsTheArgumentAsWritten) {
 
 TEST_F(ExternalRequestTest, DosWithoutCommandAnswersSoAndLogsNothing) {
   for (const char* request : {"DOS", "DOS    "}) {
-    f.request("LAN05.REQ", request);
+    f.request("LAN05.REQ", std::string(request) + "\r\n");
     f.poll();
     EXPECT_TRUE(commands.empty());
     EXPECT_NE(f.take_output().find("  dos: <no command found>\r\n"), std::string::npos);
@@ -112,14 +115,78 @@ TEST_F(ExternalRequestTest, DosWithoutCommandAnswersSoAndLogsNothing) {
   }
 }
 
-TEST_F(ExternalRequestTest, DosLeavesNoAnswerWhenTheCommandMadeNone) {
+TEST_F(ExternalRequestTest, DosWithoutOutputIsAnsweredWithTheReason) {
   write_output = false;
-  f.request("LAN05.REQ", "DOS VER");
+  f.request("LAN05.REQ", "DOS VER\r\n");
   f.poll();
   EXPECT_EQ(commands.size(), 1u);
-  EXPECT_FALSE(exists(at("LAN05.RSP")));
-  EXPECT_EQ(f.take_output().find("error renaming"), std::string::npos);
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN dos: VER was not run: the command interpreter made no answer file\r\n");
+  EXPECT_NE(f.take_output().find("  VER not run: the command interpreter made no answer file.\r\n"), std::string::npos);
   EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+  EXPECT_NE(log().find("DOS VER\r\n"), std::string::npos);
+}
+
+// Every DOS and EXAM request is answered, through the real launcher: a
+// line saying why when nothing ran, no answer (the line busy) when the
+// interpreter could not write it whole.
+TEST(ExternalRequestOutcomeTest, EachWayACommandCanFail) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> env;
+    const char* config;       // Zymlan.Cfg, or null
+    const char* interpreter;  // the script W:\FAKESH.EXE runs, or null
+    std::string request;
+    std::string answer;  // empty: none, the line stays busy
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"the interpreter cannot be started", {"COMSPEC=W:\\NONE.EXE"}, nullptr, nullptr, "DOS VER",
+       "ZYMLAN dos: VER was not run: the command interpreter could not be started\r\n",
+       "  VER not run: the command interpreter could not be started."},
+      {"the interpreter makes no answer file", {"COMSPEC=W:\\FAKESH.EXE"}, nullptr, "exit 0", "DOS VER",
+       "ZYMLAN dos: VER was not run: the command interpreter made no answer file\r\n",
+       "  VER not run: the command interpreter made no answer file."},
+      {"the answer cannot be written whole", {"COMSPEC=W:\\FAKESH.EXE"}, nullptr,
+       "echo cut > '%DIR%/req/LAN05.$$3'; exit 241",
+       "DOS DIR", "", "  cannot write R:\\LAN05.$$3: No space left on device"},
+      {"a first word over 127 characters", {}, nullptr, nullptr, "DOS " + std::string(128, 'x') + " arg",
+       "ZYMLAN dos: " + std::string(64, 'x') + "... was not run: its first word is longer than 127 characters\r\n",
+       "... not run: its first word is longer than 127 characters."},
+      {"an internal command with swapping on", {}, "swap 7\r\n", nullptr, "DOS VER",
+       "ZYMLAN dos: VER was not run: no program file of that name\r\n",
+       "  VER not run: no program file of that name (internal commands run only with swapping off)."},
+      {"a lister that is not there, swapping on", {}, "swap 7\r\nexam zip nosuchlister -l\r\n", nullptr,
+       "EXAM D:\\DL\\FILE.ZIP", "ZYMLAN exam: nosuchlister was not run: no program file of that name\r\n",
+       "  nosuchlister not run: no program file of that name"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::ServiceFixture f(row.env);
+    if (row.config) test::write_file(f.dir / "Zymlan.Cfg", row.config);
+    if (row.interpreter) {
+      std::string script = row.interpreter;
+      if (const size_t at = script.find("%DIR%"); at != std::string::npos) script.replace(at, 5, f.dir.path());
+      test::write_file(f.dir / "fakesh", "#!/bin/sh\n" + script + "\n");
+      std::filesystem::permissions(f.dir / "fakesh", std::filesystem::perms(0755));
+    }
+    ASSERT_TRUE(f.start({"R:\\", "W:\\ZYM.LOG", "/V", "/T0"}));
+    f.take_output();
+    f.request("LAN05.REQ", row.request + "\r\n\r\nnote\r\n");
+    EXPECT_FALSE(f.poll().has_value());
+    const std::string out = f.take_output();
+    EXPECT_NE(out.find(row.shown), std::string::npos) << out;
+    const std::string rsp = f.req + "/LAN05.RSP";
+    if (row.answer.empty()) {
+      EXPECT_FALSE(exists(rsp));
+      EXPECT_TRUE(exists(f.req + "/ZYMLAN05.BSY"));  // as for any answer that cannot be written
+    } else {
+      EXPECT_EQ(exists(rsp) ? read_file(rsp) : "(none)", row.answer);
+      EXPECT_FALSE(exists(f.req + "/ZYMLAN05.BSY"));
+    }
+    EXPECT_FALSE(exists(f.req + "/LAN05.$$3"));
+    // The log line is the one of a command that ran.
+    EXPECT_NE(read_file(f.dir / "ZYM.LOG").find(row.request.substr(0, 4)), std::string::npos);
+  }
 }
 
 TEST(ExternalRequestLengthTest, LinesTooLongToRunWholeAreRefused) {
@@ -138,7 +205,7 @@ TEST(ExternalRequestLengthTest, LinesTooLongToRunWholeAreRefused) {
   std::string words;  // short words: each fits the request's word buffers
   while (words.size() < 470) words += "xxxxxxxxx ";
   for (const std::string& request : {"DOS ECHO " + words, "EXAM " + words + "A.ZIP"}) {
-    f.request(deep + "/LAN05.REQ", request);
+    f.request(deep + "/LAN05.REQ", request + "\r\n");
     f.take_output();
     f.poll();
     EXPECT_TRUE(commands.empty());

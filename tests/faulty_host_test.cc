@@ -136,8 +136,10 @@ TEST_F(ServiceHostFaultsTest, BusyMarkerAndAnswer) {
        {.call = Call::rename, .path = "ZYMLAN05.BSY", .error = EIO},
        "Transfer Statistics From",
        {"LAN05.ACK", "LAN05.RSP", "DL/FILE.ZIP"}},
+      // The third open of LAN05.$$3: the first made the busy marker's
+      // temporary, the second looked for a lock on it before its rename.
       {"the answer's temporary cannot be opened: abandoned, the line stays busy",
-       {.call = Call::open, .path = "LAN05.$$3", .nth = 2, .error = EACCES},
+       {.call = Call::open, .path = "LAN05.$$3", .nth = 3, .error = EACCES},
        "  cannot open R:\\LAN05.$$3 for output.",
        {"LAN05.ACK", "ZYMLAN05.BSY", "DL/FILE.ZIP"}},
       {"the answer cannot be flushed to disk: no cut answer is put in place",
@@ -208,6 +210,9 @@ TEST_F(ServiceHostFaultsTest, CopyIntoPlace) {
       EXPECT_EQ(read_file(f.dir / "DL/COPY.ZIP"), "old");
     }
     EXPECT_TRUE(commands.empty());
+    // A copy not put in place is neither counted nor logged.
+    EXPECT_EQ(f.service->stats().files[zymlan::TOTAL_SLOT], 0.0f);
+    EXPECT_EQ(read_file(f.dir / "ZYM.LOG").find("COPY W:"), std::string::npos);
     clean();
   }
 }

@@ -203,6 +203,29 @@ TEST_F(FindProgramTest, ExtensionlessHostProgramAnswersForExeAndCom) {
   for (const Case& c : cases) check(c, "C:\\BIN3;C:\\BIN2");
 }
 
+// .COM, .EXE, .BAT in that order, whatever the case of the word or of the
+// files; the bare host program only when none of them is there.
+TEST_F(FindProgramTest, OrderInADirectoryIgnoresCase) {
+  m_.file("BIN3/UP.COM");
+  m_.file("BIN3/up.bat");
+  m_.file("BIN3/Mid.Com");
+  m_.file("BIN3/mid.exe");
+  m_.file("BIN3/late.exe");
+  m_.file("BIN3/LATE.BAT");
+  m_.file("BIN3/Host.Exe");
+  m_.program("BIN3/host", "exit 0");
+  const Case cases[] = {
+      {"up", 1, "C:\\BIN3\\up.COM"},
+      {"UP", 1, "C:\\BIN3\\UP.COM"},
+      {"mid", 1, "C:\\BIN3\\mid.COM"},
+      {"MID", 1, "C:\\BIN3\\MID.COM"},
+      {"late", 1, "C:\\BIN3\\late.EXE"},
+      {"HOST", 1, "C:\\BIN3\\HOST.EXE"},
+      {"HOST.EXE", 1, "C:\\BIN3\\HOST.EXE"},
+  };
+  for (const Case& c : cases) check(c, "C:\\BIN3");
+}
+
 TEST_F(FindProgramTest, DosCommandWordsNeverStandForHostPrograms) {
   for (const char* name : {"echo", "dir", "find", "sort", "more", "expand"}) m_.program("BIN3/" + std::string(name), "exit 0");
   m_.program("BIN3/unzip", "exit 0");

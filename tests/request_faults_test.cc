@@ -1,9 +1,9 @@
 // The request protocol when the request directory misbehaves: requests that
 // cannot be taken, answers that cannot be written whole, requests still
 // being written.
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "tests/support/host_conditions.h"
 #include "tests/support/service_fixture.h"
@@ -119,24 +119,30 @@ TEST_F(RequestFaultsTest, ARequestStillBeingWrittenIsReadAtALaterPoll) {
        "DL/XY.ZIP"},
       {"same length, newer",
        [](const std::string& path) {
-         test::write_file(path, "COPY W:\\DL\\FILE.ZIP W:\\DL\\Y.ZIP");
+         test::write_file(path, "COPY W:\\DL\\FILE.ZIP W:\\DL\\Y.ZIP\r\n");
          test::set_modification_time(path, {2'000'000'000, 0});
        },
        "DL/Y.ZIP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    f.request("LAN05.REQ", "COPY W:\\DL\\FILE.ZIP W:\\DL\\X.ZIP");
+    f.take_output();
+    f.request("LAN05.REQ", "COPY W:\\DL\\FILE.ZIP W:\\DL\\X.ZIP\r\n");
     f.service->while_busy = [&] { c.write_on(at("LAN05.REQ")); };
     f.poll();
-    EXPECT_NE(f.take_output().find("  R:\\LAN05.REQ is still being written; read again at the next poll.\r\n"),
-              std::string::npos);
+    // Left quietly for the next poll: nothing carried out, nothing shown.
+    const std::string shown = f.take_output();
+    EXPECT_EQ(shown.find("Processing"), std::string::npos) << shown;
     EXPECT_TRUE(exists(at("LAN05.REQ")));
     EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
     EXPECT_FALSE(exists(at("LAN05.ACK")));
+    EXPECT_FALSE(exists(at("LAN05.$$3")));
     EXPECT_EQ(copies(), 0.0f);
 
     f.service->while_busy = {};
+    f.poll();  // it changed a moment ago: left again
+    EXPECT_FALSE(exists(at("LAN05.ACK")));
+    f.clock->advance(1);  // as it is for a second now
     f.poll();
     EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN: Copy successful.");
     EXPECT_TRUE(exists(f.dir / c.made));
@@ -144,6 +150,158 @@ TEST_F(RequestFaultsTest, ARequestStillBeingWrittenIsReadAtALaterPoll) {
     for (const char* name : {"LAN05.RSP", "LAN05.ACK"}) std::remove(at(name).c_str());
     f.service->stats() = zymlan::TransferStats{};
   }
+}
+
+// A board on a share creates the request, then writes and closes it a
+// moment later: the empty file is left alone (no busy marker, no wait, no
+// temporary), and the written one is taken at once, with one busy wait.
+TEST_F(RequestFaultsTest, ARequestCreatedThenWrittenIsTakenWhenComplete) {
+  int waits = 0;
+  f.service->while_busy = [&] { ++waits; };
+  f.request("LAN05.REQ", "");
+  f.poll();
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(f.take_output(), "");
+  EXPECT_EQ(test::list_dir(f.req), (std::vector<std::string>{"LAN05.REQ", "ZYMLAN.LCK"}));
+  f.request("LAN05.REQ", "COPY W:\\DL\\FILE.ZIP W:\\DL\\X.ZIP\r\n\r\nnote\r\n");
+  f.poll();
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(test::list_dir(f.req), (std::vector<std::string>{"LAN05.ACK", "LAN05.RSP", "ZYMLAN.LCK"}));
+  EXPECT_EQ(count(f.take_output(), "Processing"), 1u);
+}
+
+// A request written slowly, in pieces a second and more apart: taken only
+// once it has stayed as it is, whole.
+TEST_F(RequestFaultsTest, ARequestWrittenSlowlyInPiecesIsTakenWhole) {
+  const std::string pieces[] = {"COPY W:\\DL\\FILE.ZIP W:\\DL\\ST", "ORE.ZIP\r\nSCAN %s\r\n", "pieces\r\n"};
+  std::string written = pieces[0];
+  f.request("LAN05.REQ", written);
+  f.poll();  // its line unfinished
+  f.clock->advance(1);
+  f.poll();
+  EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+  written += pieces[1];  // it looks finished now, but it just grew
+  f.request("LAN05.REQ", written);
+  f.poll();
+  EXPECT_FALSE(exists(at("LAN05.ACK")));
+  f.clock->advance(1);
+  // Taken, but the last piece comes while the line is marked busy.
+  f.service->while_busy = [&] {
+    written += pieces[2];
+    f.request("LAN05.REQ", written);
+  };
+  f.poll();
+  f.service->while_busy = {};
+  EXPECT_FALSE(exists(at("LAN05.ACK")));
+  EXPECT_TRUE(commands.empty());
+  f.clock->advance(1);
+  f.poll();
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN: Copy successful.");
+  EXPECT_TRUE(exists(f.dir / "DL/STORE.ZIP"));
+  EXPECT_FALSE(exists(f.dir / "DL/ST"));
+  EXPECT_EQ(commands, std::vector<std::string>{"SCAN W:\\DL\\STORE.$$2"});
+  EXPECT_NE(read_file(f.dir / "ZYM.LOG").find(" pieces\r\n"), std::string::npos);
+  EXPECT_EQ(f.take_output().find("taken as it is"), std::string::npos);
+}
+
+// One that stays unfinished is taken as it is after a while, and says so.
+TEST_F(RequestFaultsTest, ARequestThatStaysUnfinishedIsTakenAsItIsInTheEnd) {
+  f.request("LAN05.REQ", "STATS");
+  for (int second = 0; second < zymlan::kUnfinishedRequestSeconds; ++second) {
+    f.poll();
+    EXPECT_FALSE(exists(at("LAN05.ACK"))) << second;
+    f.clock->advance(1);
+  }
+  f.poll();
+  EXPECT_NE(read_file(at("LAN05.RSP")).find(" Transfer Statistics From"), std::string::npos);
+  EXPECT_NE(f.take_output().find("  R:\\LAN05.REQ still looked unfinished after 10 seconds; taken as it is.\r\n"),
+            std::string::npos);
+}
+
+// A request the service cannot acknowledge in a read-only directory is
+// taken at once when the directory becomes writable again.
+TEST_F(RequestFaultsTest, AStuckRequestIsTakenWhenItsDirectoryIsWritableAgain) {
+  f.request("LAN05.REQ", "STATS\r\n\r\nstuck\r\n");
+  std::filesystem::permissions(f.req, std::filesystem::perms(0555));
+  std::string out;
+  for (int poll = 0; poll < 3; ++poll) {
+    f.poll();
+    out += f.take_output();
+  }
+  EXPECT_EQ(count(out, "cannot be acknowledged"), 1u) << out;
+  std::filesystem::permissions(f.req, std::filesystem::perms(0755));
+  f.poll();
+  EXPECT_NE(read_file(at("LAN05.RSP")).find(" Transfer Statistics From"), std::string::npos);
+}
+
+// A request replaced by the board between being read and acknowledged:
+// the one read is not carried out, the new one goes back for the next
+// poll, which takes it.
+TEST_F(RequestFaultsTest, ARequestReplacedWhileItIsReadIsNotLost) {
+  f.request("LAN02.REQ", "COPY W:\\DL\\FILE.ZIP W:\\DL\\OLD.ZIP\r\n\r\nold\r\n");
+  f.host->fail({.call = dos::host::Call::rename, .path = "LAN02.ACK", .nth = 1, .before = [this] {
+                  test::write_file(at("LAN02.TMP"), "COPY W:\\DL\\FILE.ZIP W:\\DL\\NEW.ZIP\r\n\r\nnew\r\n");
+                  ASSERT_EQ(std::rename(at("LAN02.TMP").c_str(), at("LAN02.REQ").c_str()), 0);
+                }});
+  f.poll();
+  EXPECT_NE(f.take_output().find("  R:\\LAN02.REQ was replaced while it was read; the new one is taken next.\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(exists(at("LAN02.RSP")));
+  EXPECT_FALSE(exists(at("LAN02.ACK")));
+  EXPECT_FALSE(exists(f.dir / "DL/OLD.ZIP"));
+  f.poll();
+  EXPECT_EQ(read_file(at("LAN02.RSP")), "ZYMLAN: Copy successful.");
+  EXPECT_TRUE(exists(f.dir / "DL/NEW.ZIP"));
+  EXPECT_FALSE(exists(f.dir / "DL/OLD.ZIP"));
+  EXPECT_EQ(copies(), 1.0f);
+}
+
+// A link put where the service makes its own files (the response
+// temporary; a stale busy marker beside it) is removed, shown and never
+// written through; the answer is a file of its own.
+TEST_F(RequestFaultsTest, LinksInTheRequestDirectoryAreNeverWrittenThrough) {
+  const std::string outside = f.dir / "OUTSIDE.TXT";
+  test::write_file(outside, "precious");
+  struct Case {
+    const char* what;
+    bool stale_marker;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"made when the line is marked busy", false, "STATS"},
+      {"beside a stale busy marker", true, "STATS"},
+      {"for a DOS command's answer", false, "DOS VER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stale_marker) test::write_file(at("ZYMLAN05.BSY"), "");
+    std::filesystem::create_symlink(outside, at("LAN05.$$3"));
+    f.service->run_command = [&](const std::string& line) {
+      commands.push_back(line);
+      test::write_file(at("LAN05.$$3"), "DOS Version 5.00\r\n");
+      return 0;
+    };
+    f.request("LAN05.REQ", c.request + "\r\n\r\nnote\r\n");
+    f.poll();
+    EXPECT_NE(f.take_output().find("  R:\\LAN05.$$3 is a symbolic link: removed, never written through.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(outside), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at("LAN05.RSP"))));
+    EXPECT_FALSE(exists(at("LAN05.$$3")));
+    EXPECT_FALSE(exists(at("ZYMLAN05.BSY")));
+    for (const char* name : {"LAN05.RSP", "LAN05.ACK"}) std::remove(at(name).c_str());
+  }
+  // One put there while the command runs is no answer either.
+  f.service->run_command = [&](const std::string&) {
+    std::filesystem::create_symlink(outside, at("LAN05.$$3"));
+    return 0;
+  };
+  f.request("LAN05.REQ", "DOS VER\r\n\r\nnote\r\n");
+  f.poll();
+  EXPECT_EQ(read_file(at("LAN05.RSP")), "ZYMLAN dos: VER was not run: the command interpreter made no answer file\r\n");
+  EXPECT_EQ(read_file(outside), "precious");
+  EXPECT_FALSE(exists(at("LAN05.$$3")));
 }
 
 }  // namespace

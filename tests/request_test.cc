@@ -32,17 +32,23 @@ TEST_F(RequestTest, UnmatchedWordIsAcknowledgedWithoutAnswer) {
 
 TEST_F(RequestTest, EmptyRequestStaysAndIsTriedAgain) {
   f.request("LAN05.REQ", "");
+  // Perhaps still being written: left alone for a while, quietly.
+  f.poll();
+  EXPECT_EQ(f.take_output(), "");
+  EXPECT_EQ(test::list_dir(f.req), (std::vector<std::string>{"LAN05.REQ", "ZYMLAN.LCK"}));
+  f.clock->advance(zymlan::kUnfinishedRequestSeconds);
   for (int i = 0; i < 2; ++i) {
     f.poll();
     EXPECT_NE(f.take_output().find("  funtion string not found.\r\n"), std::string::npos);
     EXPECT_TRUE(exists(at("LAN05.REQ")));
     EXPECT_TRUE(exists(at("ZYMLAN05.BSY")));
+    EXPECT_FALSE(exists(at("LAN05.$$3")));
   }
 }
 
 TEST_F(RequestTest, ExitRefusesBadErrorlevels) {
   for (const char* line : {"EXIT", "EXIT 0", "EXIT 256", "exit abc", "EXIT -3"}) {
-    f.request("LAN05.REQ", line);
+    f.request("LAN05.REQ", std::string(line) + "\r\n");
     EXPECT_FALSE(f.poll().has_value()) << line;
     EXPECT_NE(f.take_output().find("  function string incomplete\r\n"), std::string::npos) << line;
     EXPECT_FALSE(exists(at("LAN05.RSP")));
@@ -61,7 +67,7 @@ TEST_F(RequestTest, ExitEndsWithTheErrorlevel) {
 
 TEST_F(RequestTest, OldResponseBlocksTheAnswerButNothingIsLeftHalfDone) {
   test::write_file(at("LAN05.RSP"), "old");
-  f.request("LAN05.REQ", "STATS");
+  f.request("LAN05.REQ", "STATS\r\n");
   f.poll();
   EXPECT_EQ(read_file(at("LAN05.RSP")), "old");
   EXPECT_FALSE(exists(at("LAN05.$$3")));
@@ -70,7 +76,7 @@ TEST_F(RequestTest, OldResponseBlocksTheAnswerButNothingIsLeftHalfDone) {
 
 TEST_F(RequestTest, OddNamesAndContents) {
   test::make_dir(at("LAN06.REQ"));  // a directory is no request
-  f.request("LAN7.REQ", "bogus");
+  f.request("LAN7.REQ", "bogus\r\n");
   f.poll();
   EXPECT_TRUE(exists(at("LAN06.REQ")));
   EXPECT_TRUE(exists(at("LAN7.ACK")));
@@ -130,7 +136,7 @@ TEST_F(RequestTest, OverlongNamesAreRefusedNotCutOnlyWhereTheyAreNames) {
   };
   for (const Case& c : cases) {
     commands.clear();
-    f.request("LAN05.REQ", c.request);
+    f.request("LAN05.REQ", c.request + "\r\n");
     EXPECT_FALSE(f.poll().has_value());
     std::string out = f.take_output();
     EXPECT_EQ(commands.size(), c.commands_run) << c.request;

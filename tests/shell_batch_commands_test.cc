@@ -54,6 +54,22 @@ TEST_F(ShellBatchTest, EchoShowsEachLineUnlessOffOrAt) {
             "three\r\n");
 }
 
+// The echo state a batch file sets ends with it: a CALLed one's gives the
+// caller's back, and the outermost one's the prompt's.
+TEST_F(ShellBatchTest, EchoStateEndsWithTheBatchFileThatSetIt) {
+  batch("OUTER.BAT",
+        "@echo off\n"
+        "call inner\n"
+        "echo after\n");
+  batch("INNER.BAT", "@echo on\n");
+  batch("LOUD.BAT", "@echo off\n");
+  EXPECT_EQ(m_.run("OUTER").out, "after\r\n");
+  batch("TWICE.BAT",
+        "@call loud\n"
+        "echo shown\n");
+  EXPECT_EQ(m_.run("TWICE").out, "\r\nC:\\WORK>echo shown\r\nshown\r\n");
+}
+
 TEST_F(ShellBatchTest, GotoIfAndCall) {
   m_.file("WORK/THERE.TXT");
   batch("MAIN.BAT",

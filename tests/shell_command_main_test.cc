@@ -60,9 +60,12 @@ TEST_F(ShellSystemTest, DirGivesTheDosListing) {
 
 TEST_F(ShellSystemTest, HostProgramAlongPathGetsTheHostPathOfADosPath) {
   m_.file("DDRIVE/DL/FILE.ZIP");
+  m_.restart({"ARGV_DUMP_TEXT=" + m_.host("WORK") + "/\n"});
   EXPECT_EQ(dos::system(m_.machine(), "argv_dump D:\\DL\\FILE.ZIP /v >C:\\OUT.TXT"), 0);
-  EXPECT_EQ(m_.read("OUT.TXT"), "cwd=" + m_.host("WORK") + "\r\narg=" + m_.host("DDRIVE/DL/FILE.ZIP") +
-                                    "\r\narg=/v\r\n");
+  // It got the host path; written into the answer, it is the DOS path again
+  // (the working directory was no argument and stays as it is).
+  EXPECT_EQ(m_.read("OUT.TXT"), "cwd=" + m_.host("WORK") + "\r\narg=D:\\DL\\FILE.ZIP\r\narg=/v\r\n" +
+                                    m_.host("WORK") + "/\r\n");
 }
 
 TEST_F(ShellSystemTest, ComspecWithOptionsStillRunsTheLine) {

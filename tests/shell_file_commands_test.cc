@@ -60,8 +60,8 @@ TEST_F(ShellDevicesTest, DevicesAnswerAsOnDosAndNoHostFileOfTheirNameIsMade) {
 TEST_F(ShellDevicesTest, NamesDosCannotHoldAreRefused) {
   m_.file("WORK/A.TXT", "aaa");
   expect({
-      {"echo x >A+B.TXT", "", "Path not found\r\n"},
-      {"echo x >>C:\\WORK\\A[1].TXT", "", "Path not found\r\n"},
+      {"echo x >A+B.TXT", "", "File creation error\r\n"},
+      {"echo x >>C:\\WORK\\A[1].TXT", "", "File creation error\r\n"},
       {"copy A.TXT A[1].TXT", "Path not found\r\n        0 file(s) copied\r\n", ""},
       {"copy A.TXT C:\\WORK\\B\x01" "C.TXT", "Path not found\r\n        0 file(s) copied\r\n", ""},
       {"ren A.TXT A[B].TXT", "Duplicate file name or file not found\r\n", ""},

@@ -32,9 +32,16 @@ TEST(ShellForTest, RunsTheCommandForEachItemOfTheSet) {
   m.file("WORK/A.TXT", "a;");
   m.file("WORK/B.TXT", "b;");
   EXPECT_EQ(m.run("loop first second").out, "a;b;first\r\nsecond\r\n");
-  // The output of the whole FOR is redirected.
-  m.run("for %v in (1 2) do echo %v >OUT.TXT");
-  EXPECT_EQ(m.read("WORK/OUT.TXT"), "1 \r\n2 \r\n");
+  // A redirection in the command is made afresh for each item, as in DOS;
+  // >> gathers them.
+  m.run("FOR %F IN (A B) DO ECHO %F> ONE.OUT");
+  EXPECT_EQ(m.read("WORK/ONE.OUT"), "B\r\n");
+  m.file("WORK/ALL.OUT", "");
+  m.run("for %v in (1 2) do echo %v >>ALL.OUT");
+  EXPECT_EQ(m.read("WORK/ALL.OUT"), "1 \r\n2 \r\n");
+  m.file("WORK/LOOP2.BAT", "@echo off\r\nfor %%f in (x y) do echo %%f>LAST.OUT\r\n");
+  m.run("loop2");
+  EXPECT_EQ(m.read("WORK/LAST.OUT"), "y\r\n");
 }
 
 }  // namespace

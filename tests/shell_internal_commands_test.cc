@@ -63,6 +63,10 @@ TEST_F(ShellInternalCommandsTest, CopyFilesIntoFilesAndDirectories) {
   EXPECT_EQ(m_.read("WORK/A.TXT"), "aaa");
   EXPECT_EQ(m_.run("copy NOFILE X").out, "File not found - NOFILE\r\n        0 file(s) copied\r\n");
   EXPECT_EQ(m_.run("copy A.TXT C:\\NODIR\\X").out, "Path not found\r\n        0 file(s) copied\r\n");
+  // A target named as a directory that is not there.
+  EXPECT_EQ(m_.run("COPY A.TXT NODIR\\").out, "Invalid directory\r\n        0 file(s) copied\r\n");
+  EXPECT_EQ(m_.run("copy *.TXT C:\\NODIR/").out, "Invalid directory\r\n        0 file(s) copied\r\n");
+  EXPECT_FALSE(test::exists(m_.host("WORK/NODIR")));
 }
 
 TEST_F(ShellInternalCommandsTest, CopyJoinsFilesWithPlus) {

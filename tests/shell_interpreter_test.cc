@@ -3,6 +3,8 @@
 // nothing lost).
 #include <gtest/gtest.h>
 
+#include "dos/interpreter_exit.h"
+#include "tests/support/run.h"
 #include "tests/support/shell_machine.h"
 
 namespace {
@@ -38,12 +40,14 @@ TEST_F(ShellRedirectionTest, ARedirectionThatCannotBeMadeRunsNothingAndLosesNoth
     std::string message;
   };
   const Case cases[] = {
-      {"md NEW >C:\\NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >>C:\\NODIR\\OUT.TXT", "Path not found\r\n"},
-      {"md NEW >Q:\\OUT.TXT", "Invalid drive specification\r\n"},
+      // DOS's words for an output file it cannot make.
+      {"md NEW >C:\\NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >>C:\\NODIR\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >Q:\\OUT.TXT", "File creation error\r\n"},
+      {"md NEW >C:\\WORK", "File creation error\r\n"},
+      // A drive that is not ready is the critical error DOS would meet.
       {"md NEW >N:\\OUT.TXT", "Not ready reading drive N\r\n"},
-      {"md NEW >C:\\WORK", "Access denied\r\n"},
       {"md NEW <NOFILE.TXT >KEEP.TXT", "File not found\r\n"},
       {"md NEW >KEEP.TXT <C:\\NODIR\\IN.TXT", "Path not found\r\n"},
       {"md NEW >", "Syntax error\r\n"},
@@ -57,6 +61,53 @@ TEST_F(ShellRedirectionTest, ARedirectionThatCannotBeMadeRunsNothingAndLosesNoth
   }
   EXPECT_EQ(m_.read("WORK/KEEP.TXT"), "kept");
   EXPECT_FALSE(test::exists(m_.host("NODIR")));
+}
+
+// A write into a redirection's file that fails (the disk full, here the
+// file size limit) leaves no cut file behind: a > file goes, a >> file is
+// cut back to what it held; the error is shown and the exit code names it,
+// whatever the command's own errorlevel.
+TEST_F(ShellRedirectionTest, AWriteThatFailsLeavesNoCutFile) {
+  for (int i = 0; i < 300; ++i) m_.file("WORK/D/FILE" + std::to_string(i) + ".TXT");
+  m_.file("WORK/OLD.TXT", "old\r\n");
+  m_.program("BIN/big", "i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done");
+  std::string root = m_.host("WORK");
+  root.resize(root.size() - 5);
+  auto limited = [&](const std::string& line) {
+    test::RunOptions o;
+    o.argv = {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" /c \"$1\"", COMMAND_COM_BIN, line};
+    o.env = {"DOS_DRIVE_C=" + root, "PATH=" + m_.host("BIN") + ":/usr/bin:/bin"};
+    o.cwd = m_.host("WORK");
+    return test::run(o);
+  };
+  const int full = dos::write_failure_exit_code(dos::Error::no_space);
+  struct Case {
+    std::string line;
+    std::vector<std::string> left;  // in C:\WORK besides D
+  };
+  const Case cases[] = {
+      {"dir D >OUT.TXT", {"OLD.TXT"}},
+      {"big >OUT.TXT", {"OLD.TXT"}},
+      {"dir D >>OLD.TXT", {"OLD.TXT"}},
+      {"dir D | big >OUT.TXT", {"OLD.TXT"}},
+  };
+  for (const Case& c : cases) {
+    test::RunResult r = limited(c.line);
+    EXPECT_EQ(r.exit_code, full) << c.line;
+    EXPECT_EQ(r.err, "Insufficient disk space\n") << c.line;
+    std::vector<std::string> left = test::list_dir(m_.host("WORK"));
+    std::erase(left, "D");
+    EXPECT_EQ(left, c.left) << c.line;
+    EXPECT_EQ(m_.read("WORK/OLD.TXT"), "old\r\n") << c.line;
+  }
+  // What fits is kept as usual.
+  test::RunResult r = limited("dir D\\FILE1.TXT >OUT.TXT");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(m_.read("WORK/OUT.TXT").find("FILE1    TXT"), std::string::npos);
+  // A device that refuses every write.
+  test::RunOptions o;
+  o.argv = {COMMAND_COM_BIN, "/c", "ver >>/dev/full"};
+  EXPECT_EQ(test::run(o).exit_code, full);
 }
 
 // A DOS request's answer is the command's redirected output: the messages

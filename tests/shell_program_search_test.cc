@@ -4,8 +4,6 @@
 
 #include <filesystem>
 
-#include <filesystem>
-
 #include "dos/shell/program_search.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/shell_machine.h"
@@ -125,6 +123,66 @@ TEST_F(ShellProgramsTest, SearchOrderIsDirectoryThenPathWithComExeBat) {
       {"RUN mixed.com", "bin-mixed\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
+}
+
+// Within one directory the order .COM, .EXE, .BAT, and a named file before
+// the bare host program, whatever the case of the word or of the files.
+TEST_F(ShellProgramsTest, OrderInADirectoryIgnoresCase) {
+  m_.program("BIN/UP.COM", "echo up-com");
+  m_.file("BIN/up.bat", "@echo up-bat\r\n");
+  m_.program("BIN/Host.Exe", "echo host-exe");
+  m_.program("BIN/host", "echo host-bare");
+  m_.program("BIN/mid.exe", "echo mid-exe");
+  m_.file("BIN/Mid.Com", "@echo never\r\n");
+  m_.program("BIN/Mid.Com", "echo mid-com");
+  m_.program("BIN/last", "echo last-bare");
+  m_.file("BIN/LAST.BAT", "@echo last-bat\r\n");
+  struct Case {
+    const char* line;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"up", "up-com\r\n"},
+      {"UP", "up-com\r\n"},
+      {"Up", "up-com\r\n"},
+      {"HOST.EXE", "host-exe\r\n"},
+      {"host.exe", "host-exe\r\n"},
+      {"mid", "mid-com\r\n"},
+      {"MID", "mid-com\r\n"},
+      {"last", "last-bare\r\n"},  // the bare program stands for LAST.COM
+  };
+  for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
+}
+
+// A host program gets host paths for its DOS path arguments; what it
+// writes into a file comes back in DOS terms, its errors with it.
+TEST_F(ShellProgramsTest, HostPathsInRedirectedOutputAreGivenBackAsTyped) {
+  m_.file("DDRIVE/DL/DEMO.ZIP", "zip");
+  const std::string host_zip = m_.host("DDRIVE/DL/DEMO.ZIP");
+  m_.program("BIN/lister",
+             "[ -f \"$1\" ] && echo \"got a host path: $([ \"$1\" = \"" + host_zip + "\" ] && echo yes)\"\n"
+             "echo \"Archive:  $1\"\n"
+             "echo \"lister: cannot find $2 or $2.zip\" >&2\n"
+             "exit 9");
+  test::ShellOutput r = m_.run("lister D:\\DL\\DEMO.ZIP d:\\dl\\NONE.ZIP >OUT.TXT");
+  EXPECT_EQ(m_.read("WORK/OUT.TXT"),
+            "got a host path: yes\r\n"
+            "Archive:  D:\\DL\\DEMO.ZIP\r\n"
+            "lister: cannot find d:\\dl\\NONE.ZIP or d:\\dl\\NONE.ZIP.zip\r\n");
+  EXPECT_EQ(r.err, "");
+  // Without a redirection into a file, the host's own text.
+  r = m_.run("lister D:\\DL\\DEMO.ZIP X >NUL");
+  EXPECT_EQ(r.err, "lister: cannot find X or X.zip\n");
+  // A long output, read in many pieces: every path comes back whole.
+  m_.program("BIN/many", "i=0; while [ $i -lt 4000 ]; do echo \"$i $1\"; i=$((i+1)); done");
+  m_.run("many D:\\DL\\DEMO.ZIP >MANY.TXT");
+  const std::string many = m_.read("WORK/MANY.TXT");
+  size_t found = 0;
+  for (size_t at = many.find(" D:\\DL\\DEMO.ZIP\r\n"); at != std::string::npos;
+       at = many.find(" D:\\DL\\DEMO.ZIP\r\n", at + 1))
+    ++found;
+  EXPECT_EQ(found, 4000u);
+  EXPECT_EQ(many.find(m_.host("")), std::string::npos);
 }
 
 TEST_F(ShellProgramsTest, PathEntriesOfEveryShape) {

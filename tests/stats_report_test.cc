@@ -21,7 +21,7 @@ TEST(StatsReportTest, StatsAndResetAnswers) {
   zymlan::add_transfer(f.service->stats(), 3, 987, 5);
   zymlan::add_transfer(f.service->stats(), zymlan::OTHER_SLOT, 10, 1);
   f.clock->set({2027, 1, 2, 3, 4, 5, 0});
-  f.request("LAN06.REQ", "STATS");
+  f.request("LAN06.REQ", "STATS\r\n");
   f.poll();
   EXPECT_EQ(test::read_file(f.req + "/LAN06.RSP"),
             " Transfer Statistics From 12/22/26 at 09:05:07 to 01/02/27 at 03:04:05\r\n\r\n"
@@ -30,7 +30,7 @@ TEST(StatsReportTest, StatsAndResetAnswers) {
             "   ?             1            10             1            10\r\n"
             "\r\n****             2           997             6           166\r\n \r\n");
 
-  f.request("LAN07.REQ", "RESET");
+  f.request("LAN07.REQ", "RESET\r\n");
   f.poll();
   EXPECT_EQ(test::read_file(f.req + "/LAN07.RSP"), "ZYMLAN statistics: reset complete.");
   zymlan::TransferStats saved;
@@ -50,7 +50,7 @@ TEST(StatsReportTest, ResetStaysInForceWithoutAnAnswer) {
   ASSERT_TRUE(f.start());
   zymlan::add_transfer(f.service->stats(), 3, 987, 5);
   test::make_dir(f.req + "/LAN05.$$3");  // the response temporary cannot be made
-  f.request("LAN05.REQ", "RESET");
+  f.request("LAN05.REQ", "RESET\r\n");
   f.poll();
   EXPECT_NE(f.take_output().find("  cannot open R:\\LAN05.$$3 for output.\r\n"), std::string::npos);
   EXPECT_FALSE(test::exists(f.req + "/LAN05.RSP"));

@@ -51,7 +51,7 @@ TEST(TransferStatsTest, CountersRoundAtEveryAddition) {
 
 TEST(TransferStatsTest, OneAdditionRoundsOnce) {
   // The exact sum of counter and integer, rounded to single precision once.
-  struct Case { float counter; int32_t bytes; float sum; };
+  struct Case { float counter; int64_t bytes; float sum; };
   const Case cases[] = {
       {16777216.0f, 1, 16777216.0f},  // +1 rounds away
       {16777216.0f, 3, 16777220.0f},
@@ -60,6 +60,9 @@ TEST(TransferStatsTest, OneAdditionRoundsOnce) {
       // Just past a midpoint: a sum rounded to double first would land on
       // the midpoint and then round down to 2^53.
       {9007199254740992.0f, 536870913, 9007200328482816.0f},
+      // A copy of 2 GiB and more counts whole.
+      {0.0f, 3000000000, 3000000000.0f},
+      {2147483648.0f, 2147483648, 4294967296.0f},
   };
   for (const Case& c : cases) {
     TransferStats s;
@@ -186,9 +189,30 @@ TEST_F(StatsFileTest, AFailingSaveIsShownOnceUntilASaveWorks) {
   }
   // A RESET that could not be saved says so.
   test::make_dir(dat());
-  f.request("LAN05.REQ", "RESET");
+  f.request("LAN05.REQ", "RESET\r\n");
   f.poll();
   EXPECT_EQ(test::read_file(f.req + "/LAN05.RSP"), "ZYMLAN statistics: reset, but not saved: Permission denied");
+}
+
+// In a directory others can write, a link of the statistics file's name
+// may be anyone's: refused, and the file it names left as it is.
+TEST_F(StatsFileTest, ALinkInADirectoryOthersCanWriteIsNeverFollowed) {
+  test::make_dir(f.dir / "KEEP");
+  const std::string real = f.dir / "KEEP/REAL.DAT";
+  test::write_file(real, "precious");
+  std::filesystem::create_symlink(real, dat());
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms(0770));
+  ASSERT_TRUE(f.start());
+  f.take_output();
+  EXPECT_EQ(f.service->save_stats(), dos::Error::access_denied);
+  const std::string shown = f.take_output();
+  EXPECT_NE(shown.find("  cannot save the statistics to ZYMLAN.DAT: a symbolic link in a directory others can "
+                                 "write\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(test::read_file(real), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dat()));
+  std::filesystem::permissions(f.dir.path(), std::filesystem::perms(0700));
 }
 
 TEST_F(StatsFileTest, ALinkedFileKeepsItsLinksAndPermissions) {

@@ -230,6 +230,12 @@ TEST(FullScreenTest, ChildOutputStaysInsideWindowZero) {
       {eighty, "\xB3 " + std::string(75, 'c') + "  \xB3", "\xB3 defgh" + std::string(72, ' ') + "\xB3"},
       {"10%\r20%\r30%", "\xB3" + std::string(78, ' ') + "\xB3",
        "\xB3 10%20%30%" + std::string(68, ' ') + "\xB3"},
+      // Tabs stop every 8 columns of the rectangle, at least one blank on;
+      // one that meets its right column goes on at the start of a new row.
+      {"a\tb", "\xB3" + std::string(78, ' ') + "\xB3", "\xB3 a" + std::string(7, ' ') + "b" + std::string(68, ' ') + "\xB3"},
+      {"12345678\tX", "\xB3" + std::string(78, ' ') + "\xB3",
+       "\xB3 12345678" + std::string(8, ' ') + "X" + std::string(60, ' ') + "\xB3"},
+      {std::string(74, 't') + "\tx", "\xB3 " + std::string(74, 't') + "   \xB3", "\xB3 x" + std::string(76, ' ') + "\xB3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -161,6 +161,40 @@ TEST(ZymlanTest, RequestPassesThroughEveryStateAndExitEndsTheService) {
   EXPECT_NE(log.find(" Exit with errorlevel 255\r\n"), std::string::npos);
 }
 
+// A board on a share creates its request and writes it 50 ms later: the
+// answer comes a busy wait after it is complete, with nothing shown of
+// the moment it was empty and no empty temporary left meanwhile.
+TEST(ZymlanTest, ARequestCreatedThenWrittenIsAnsweredOnce) {
+  test::ScratchDir dir;
+  const std::string req = dir / "req";
+  test::make_dir(req);
+  std::unique_ptr<test::Child> service =
+      test::start_service(service_options(dir, {"R:\\", "/V", "/T1"}), dir / "out", dir / "err");
+  ASSERT_TRUE(service);
+  test::write_in_two_steps(req + "/LAN05.REQ", "STATS\r\n\r\ntwo steps\r\n", 50ms);
+  const auto complete = std::chrono::steady_clock::now();
+  // A response temporary beside the busy marker before the request is
+  // taken is one left over from marking the line busy a second time.
+  bool left_over = false;
+  EXPECT_TRUE(test::eventually([&] {
+    left_over = left_over || (test::exists(req + "/LAN05.$$3") && test::exists(req + "/ZYMLAN05.BSY") &&
+                              test::exists(req + "/LAN05.REQ"));
+    return test::exists(req + "/LAN05.RSP");
+  }));
+  // The wait that comes after the request is complete, whole.
+  EXPECT_GE(std::chrono::steady_clock::now() - complete, 900ms);
+  EXPECT_FALSE(left_over);
+  service->send(SIGTERM);
+  std::optional<test::RunResult> r = service->wait(10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NE(test::read_file(req + "/LAN05.RSP").find(" Transfer Statistics From"), std::string::npos);
+  EXPECT_EQ(r->out.find("still"), std::string::npos) << r->out;
+  size_t processing = 0;
+  for (size_t at = r->out.find("Processing"); at != std::string::npos; at = r->out.find("Processing", at + 1)) ++processing;
+  EXPECT_EQ(processing, 1u);
+  EXPECT_FALSE(test::exists(req + "/LAN05.$$3"));
+}
+
 TEST(ZymlanTest, TerminateIsTheOperatorShutdown) {
   test::ScratchDir dir;
   test::make_dir(dir / "req");

@@ -12,7 +12,7 @@ namespace dos::bios {
 
 namespace {
 
-int input_fd(const KeyboardOptions& options) {
+int input_fd_of(const KeyboardOptions& options) {
   switch (options.source) {
     case KeyboardOptions::Source::automatic:
       return host::usable_terminal(host::kStandardInput) ? host::kStandardInput : -1;
@@ -32,7 +32,7 @@ std::vector<KeySequence> sequences_for(const KeyboardOptions& options, int fd) {
 
 Keyboard::Keyboard(host::Host& host, KeyboardOptions options)
     : host_(host),
-      fd_(input_fd(options)),
+      fd_(input_fd_of(options)),
       decoder_(sequences_for(options, fd_)),
       escape_delay_(std::max(options.escape_delay_ms, 0)) {
   if (options.catch_signals) signals_ = std::make_unique<host::BreakSignals>(options.hangup_reloads);
@@ -40,7 +40,7 @@ Keyboard::Keyboard(host::Host& host, KeyboardOptions options)
 
 Keyboard::~Keyboard() = default;
 
-bool Keyboard::break_pending() const { return signals_ && signals_->pending(); }
+bool Keyboard::break_pending() const { return break_noted_ || (signals_ && signals_->pending()); }
 
 bool Keyboard::key_ready() {
   if (break_pending()) return true;
@@ -50,7 +50,8 @@ bool Keyboard::key_ready() {
 
 int Keyboard::read_key() {
   if (break_pending()) {
-    signals_->take();
+    break_noted_ = false;
+    if (signals_) signals_->take();
     return kCtrlBreak;
   }
   if (count_ == 0) take_input();

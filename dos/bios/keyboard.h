@@ -77,6 +77,13 @@ class Keyboard {
 
   // Whether Ctrl-Break is waiting, without taking it.
   bool break_pending() const;
+  // Ctrl-Break from the program itself (a stop key taken while a child
+  // ran): waiting like one from a signal, until read_key takes it.
+  void note_break() { break_noted_ = true; }
+
+  // The descriptor keys come from; -1 when there are none.
+  int input_fd() const { return fd_; }
+
   // Whether a reload (SIGHUP, with hangup_reloads) was asked for since the
   // last look, taking it. wait_for_key ends when one comes.
   bool take_reload() { return signals_ && signals_->take_reload(); }
@@ -107,6 +114,7 @@ class Keyboard {
 
   std::function<void()> wait_hook_;
   std::unique_ptr<host::BreakSignals> signals_;
+  bool break_noted_ = false;
 };
 
 }  // namespace dos::bios

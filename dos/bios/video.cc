@@ -219,7 +219,10 @@ void Video::stop_display() {
 
 void Video::present() {
   if (!displaying_) return;
-  if (resized_->take()) {
+  // A process continued after a stop finds the terminal as the shell left
+  // it: everything is sent again, for the size it has now.
+  const bool continued = host::Terminal::take_continued();
+  if (resized_->take() || continued) {
     if (std::optional<TerminalSize> size = terminal_size(host_, terminal_fd_)) renderer_->resize(*size);
   }
   renderer_->show(frame());
@@ -227,13 +230,23 @@ void Video::present() {
 }
 
 void Video::present_if_due() {
-  if (!displaying_) return;
+  if (!displaying_ || held_ > 0) return;
   // A COPY's progress line alone makes about a hundred calls a block, and
   // reading the clock on each cost more than the calls themselves; the
   // waits present at once, so a frame is never held back for long.
   if (++calls_since_clock_ < kCallsPerClockRead) return;
   calls_since_clock_ = 0;
   if (now_ms_() - last_frame_ms_ >= kFrameSpacingMs) present();
+}
+
+int64_t Video::ms_until_frame() const {
+  if (!displaying_) return 0;
+  return std::clamp<int64_t>(last_frame_ms_ + kFrameSpacingMs - now_ms_(), 0, kFrameSpacingMs);
+}
+
+void Video::release_frames() {
+  if (held_ > 0) --held_;
+  if (held_ == 0 && displaying_ && ms_until_frame() == 0) present();
 }
 
 }  // namespace dos::bios

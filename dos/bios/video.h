@@ -76,6 +76,13 @@ class Video {
   // The same, unless a frame went out within the last 50 ms; the clock is
   // looked at on every 64th call only.
   void present_if_due();
+  // How long until a frame is due (0: it is), by the clock.
+  int64_t ms_until_frame() const;
+  // While held, the BIOS calls send no frames: a drawing that takes the
+  // cursor away and back (the clock) goes out whole, never with the
+  // cursor away. The release sends a frame when one is due.
+  void hold_frames() { ++held_; }
+  void release_frames();
 
  private:
   void set_cursor(int column, int row);
@@ -99,6 +106,7 @@ class Video {
   bool bell_ = false;
   int64_t last_frame_ms_ = 0;
   int calls_since_clock_ = 0;
+  int held_ = 0;
 };
 
 }  // namespace dos::bios

@@ -34,6 +34,12 @@ const Fault* FaultyHost::meet(Call call, std::string_view path, std::string_view
     if (!named) continue;
     ++armed.seen;
     if (f.nth != 0 && armed.seen != f.nth) continue;
+    if (f.before) {
+      // Copied out: the action may add faults, and the list move.
+      const std::function<void()> act = f.before;
+      act();
+      return nullptr;
+    }
     return &f;
   }
   return nullptr;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ struct Fault {
   int error = 5;  // EIO
   // Reads and writes: instead of failing, move at most this many bytes.
   std::optional<size_t> short_count = std::nullopt;
+  // Instead of failing, run this just before the call, which then goes on
+  // as usual: another program acting at that very moment.
+  std::function<void()> before = {};
 };
 
 class FaultyHost final : public Host {

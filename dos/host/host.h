@@ -144,12 +144,14 @@ struct ChildState {
 
 // Where a child's standard handle goes.
 struct Redirect {
-  enum class Kind : uint8_t { inherit, null, descriptor };
+  enum class Kind : uint8_t { inherit, null, descriptor, terminal };
   Kind kind = Kind::inherit;
   int fd = -1;
   static Redirect inherit() { return {}; }
   static Redirect null() { return {Kind::null, -1}; }
   static Redirect to(int fd) { return {Kind::descriptor, fd}; }
+  // The child's controlling terminal (SpawnSpec::terminal).
+  static Redirect terminal() { return {Kind::terminal, -1}; }
 };
 
 struct SpawnSpec {
@@ -163,6 +165,13 @@ struct SpawnSpec {
   // The child leads a process group of its own, so that a signal reaches
   // every program it starts.
   bool own_group = false;
+  // The child leads a session (and so a process group) of its own, without
+  // a controlling terminal: our terminal's signals and stops never reach
+  // it, and opening "/dev/tty" fails. With `terminal` (the path of a
+  // terminal device), the child opens that device for the handles that are
+  // Redirect::terminal(), and it becomes its controlling terminal.
+  bool own_session = false;
+  std::string terminal;
 };
 
 struct Pipe {
@@ -173,6 +182,7 @@ struct Pipe {
 struct Pty {
   int master = -1;
   int slave = -1;
+  std::string name;  // the slave's path, for a child to open as its terminal
 };
 
 struct TerminalSize {
@@ -295,7 +305,8 @@ class Host {
   // ---- Processes ----
 
   // Starts a child with default signal dispositions and an empty signal
-  // mask; its process id. ENOEXEC for a file the host cannot run.
+  // mask; its process id. ENOEXEC for a file the host cannot run; the open's
+  // error when the child cannot open its terminal.
   virtual Outcome<int> spawn(const SpawnSpec& spec) = 0;
   // The child's state; with `block`, waits until it has ended (or, with
   // `stopped`, stopped). ECHILD when there is no such child.

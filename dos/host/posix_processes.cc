@@ -57,6 +57,12 @@ class SpawnSetup {
     ::posix_spawnattr_setpgroup(&attr_, 0);
     flags_ |= POSIX_SPAWN_SETPGROUP;
   }
+  // The session comes before the file actions, so the first open of the
+  // terminal, without O_NOCTTY, makes it the controlling one.
+  void own_session(const std::string& terminal) {
+    flags_ |= POSIX_SPAWN_SETSID;
+    terminal_ = terminal;
+  }
   void redirect(const Redirect& where, int number) {
     switch (where.kind) {
       case Redirect::Kind::inherit: return;
@@ -64,6 +70,15 @@ class SpawnSetup {
         ::posix_spawn_file_actions_addopen(&actions_, number, "/dev/null", number == 0 ? O_RDONLY : O_WRONLY, 0);
         return;
       case Redirect::Kind::descriptor: ::posix_spawn_file_actions_adddup2(&actions_, where.fd, number); return;
+      case Redirect::Kind::terminal:
+        if (terminal_.empty()) return;
+        if (terminal_fd_ < 0) {
+          ::posix_spawn_file_actions_addopen(&actions_, number, terminal_.c_str(), O_RDWR, 0);
+          terminal_fd_ = number;
+        } else {
+          ::posix_spawn_file_actions_adddup2(&actions_, terminal_fd_, number);
+        }
+        return;
     }
   }
   void directory(const std::string& dir) {
@@ -80,6 +95,8 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attr_;
   short flags_ = 0;
+  std::string terminal_;  // the path the first terminal handle opens
+  int terminal_fd_ = -1;  // the handle that has it open
 };
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -94,7 +111,12 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 Outcome<int> PosixHost::spawn(const SpawnSpec& spec) {
   SpawnSetup setup;
-  if (spec.own_group) setup.own_group();
+  // A session leader leads its group already; setpgid would fail for it.
+  if (spec.own_session) {
+    setup.own_session(spec.terminal);
+  } else if (spec.own_group) {
+    setup.own_group();
+  }
   setup.redirect(spec.input, STDIN_FILENO);
   setup.redirect(spec.output, STDOUT_FILENO);
   setup.redirect(spec.error, STDERR_FILENO);
@@ -198,7 +220,7 @@ Outcome<Pty> PosixHost::open_pty(TerminalSize size) {
   ws.ws_row = static_cast<unsigned short>(size.rows);
   ::ioctl(slave, TIOCSWINSZ, &ws);
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  return Pty{master, slave};
+  return Pty{master, slave, name.data()};
 }
 
 }  // namespace dos::host

@@ -150,6 +150,8 @@ bool ResizeSignal::pending() const { return g_resized != 0; }
 
 void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
+void ignore_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
+
 void set_on_interrupt(InterruptFlag* flag) {
   g_interrupt_flag = flag;
   struct sigaction sa {};

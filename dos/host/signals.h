@@ -61,6 +61,10 @@ class ResizeSignal {
 // of ending the process.
 void ignore_broken_pipes();
 
+// Writes past the file size limit (ulimit -f) fail with EFBIG, as a full
+// disk does, instead of ending the process.
+void ignore_file_size_limit();
+
 // From now on SIGINT sets `*flag` and cuts a waiting call short (it is not
 // made again), for an interpreter that stops its batch file at the next
 // line.

@@ -52,6 +52,36 @@ extern "C" void restore_and_raise(int signal_number) {
 
 extern "C" void restore_at_exit() { Terminal::restore_now(); }
 
+volatile sig_atomic_t g_continued = 0;
+
+termios raw_modes(termios modes);
+void write_held_output();
+void catch_stop_signals();
+
+// SIGTSTP: the terminal as it was, then the stop itself, with the default
+// action that SA_RESETHAND has put back; the process goes on here once
+// continued, and takes the signal again.
+extern "C" void stop_with_terminal_restored(int signal_number) {
+  const int saved_errno = errno;
+  if (g_output.held) write_held_output();
+  if (g_saved.held) tcsetattr(g_saved.fd, TCSANOW, &g_saved.modes);
+  raise(signal_number);
+  catch_stop_signals();
+  errno = saved_errno;
+}
+
+// SIGCONT, after any stop (SIGSTOP too). A process continued in the
+// background leaves the modes alone: setting them there would stop it.
+extern "C" void resume_terminal(int) {
+  const int saved_errno = errno;
+  if (g_saved.held && tcgetpgrp(g_saved.fd) == getpgrp()) {
+    const termios raw = raw_modes(g_saved.modes);
+    tcsetattr(g_saved.fd, TCSANOW, &raw);
+  }
+  g_continued = 1;
+  errno = saved_errno;
+}
+
 void register_exit_handlers() {
   // Registered once per process; restore_now does nothing when no modes are
   // held, so the handlers stay harmless after the Terminal is gone.
@@ -61,6 +91,36 @@ void register_exit_handlers() {
     return true;
   }();
   (void)registered;
+}
+
+void write_held_output() {
+  size_t done = 0;
+  while (done < g_output.length) {
+    const ssize_t n = write(g_output.fd, g_output.bytes.data() + done, g_output.length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Caught from the first Terminal or held output on, for the rest of the
+// process (with nothing held the handlers only stop and note), unless the
+// process has its own way with SIGTSTP.
+void catch_stop_signals() {
+  struct sigaction current {};
+  if (sigaction(SIGTSTP, nullptr, &current) != 0) return;
+  const bool ours = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == stop_with_terminal_restored;
+  if (!ours && !((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)) return;
+  struct sigaction stop {};
+  stop.sa_handler = stop_with_terminal_restored;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESETHAND | SA_NODEFER | SA_RESTART;
+  sigaction(SIGTSTP, &stop, nullptr);
+  struct sigaction resume {};
+  resume.sa_handler = resume_terminal;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, nullptr);
 }
 
 termios raw_modes(termios modes) {
@@ -115,6 +175,7 @@ Terminal::Terminal(int fd) : replaced_(std::make_unique<Replaced>()) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_saved.held = 1;
   catch_signals();
+  catch_stop_signals();
 
   termios raw = raw_modes(modes);
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
@@ -136,13 +197,7 @@ void Terminal::restore_now() {
   const int saved_errno = errno;
   if (g_output.held) {
     g_output.held = 0;
-    size_t done = 0;
-    while (done < g_output.length) {
-      const ssize_t n = write(g_output.fd, g_output.bytes.data() + done, g_output.length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    write_held_output();
   }
   if (g_saved.held) tcsetattr(g_saved.fd, TCSANOW, &g_saved.modes);
   errno = saved_errno;
@@ -151,6 +206,7 @@ void Terminal::restore_now() {
 void Terminal::hold_output(int fd, std::string_view bytes) {
   register_exit_handlers();
   catch_fault_signals();
+  catch_stop_signals();
   g_output.held = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_output.length = std::min(bytes.size(), g_output.bytes.size());
@@ -161,6 +217,12 @@ void Terminal::hold_output(int fd, std::string_view bytes) {
 }
 
 void Terminal::release_output() { g_output.held = 0; }
+
+bool Terminal::take_continued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
+  return true;
+}
 
 void Terminal::catch_signals() {
   struct sigaction ours {};

@@ -21,6 +21,12 @@ namespace dos::host {
 // action; a signal is then raised again with its default action, so the
 // process still ends as the signal says. Only _exit and SIGKILL escape.
 //
+// A stop by SIGTSTP puts the saved modes back and writes the held output
+// before the process stops, as an exit would; SIGCONT then makes the input
+// raw again (when the process is in the terminal's foreground) and is noted
+// for take_continued. Both are caught while raw mode or held output is in
+// force, unless the process ignores or handles SIGTSTP itself.
+//
 // One Terminal at a time is active: the modes to put back are held where a
 // signal handler can reach them. A second Terminal, or one whose descriptor
 // is not a terminal we may use (see usable_terminal), does nothing.
@@ -49,6 +55,10 @@ class Terminal {
   // or not. One set is held at a time; a new one replaces it.
   static void hold_output(int fd, std::string_view bytes);
   static void release_output();
+
+  // Whether the process was continued after a stop since the last look: the
+  // terminal then shows what the shell left on it, in any size.
+  static bool take_continued();
 
  private:
   struct Replaced;

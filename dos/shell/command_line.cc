@@ -31,6 +31,7 @@ std::optional<std::vector<SimpleCommand>> parse_pipeline(std::string_view line) 
     if (c == '"') quoted = !quoted;
     if (quoted || (c != '<' && c != '>' && c != '|')) {
       out.back().text += c;
+      out.back().whole += c;
       ++i;
       continue;
     }
@@ -41,10 +42,12 @@ std::optional<std::vector<SimpleCommand>> parse_pipeline(std::string_view line) 
       continue;
     }
     const bool append = c == '>' && i + 1 < line.size() && line[i + 1] == '>';
+    const size_t from = i;
     i += append ? 2 : 1;
     while (i < line.size() && is_blank(line[i])) ++i;
     size_t start = i;
     while (i < line.size() && !ends_name(line[i])) ++i;
+    out.back().whole += line.substr(from, i - from);
     std::string name(line.substr(start, i - start));
     if (name.empty()) return std::nullopt;
     Redirection& r = out.back().redirection;

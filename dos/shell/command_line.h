@@ -18,6 +18,7 @@ struct Redirection {
 struct SimpleCommand {
   std::string text;  // the command with its redirections removed
   Redirection redirection;
+  std::string whole;  // the command with its redirections, as written
 };
 
 // Splits a line at '|' and takes out '<', '>' and '>>' with their file

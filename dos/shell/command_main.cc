@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos/host/signals.h"
+#include "dos/interpreter_exit.h"
 #include "dos/machine.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/interpreter.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   dos::host::set_on_interrupt(&g_interrupted);
+  // A redirection's file that reaches the size limit is a full disk.
+  dos::host::ignore_file_size_limit();
 
   dos::Machine machine(std::move(options));
   dos::shell::Interpreter shell(machine, &g_interrupted);
@@ -70,5 +73,8 @@ int main(int argc, char** argv) {
   int result = 0;
   if (invocation.has_line) result = shell.run_line(invocation.line);
   if (!invocation.has_line || invocation.stay) result = shell.run_input(dos::host::kStandardInput, host.is_terminal(dos::host::kStandardInput));
+  // A cut redirection file is told in the exit code, whatever ran.
+  if (const dos::Error failed = shell.redirected_write_failure(); failed != dos::Error::none)
+    return dos::write_failure_exit_code(failed);
   return result & 0xFF;
 }

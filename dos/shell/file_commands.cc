@@ -199,6 +199,13 @@ void copy_command(Interpreter& shell, std::string_view rest, const Io& io) {
   const std::vector<std::string> matched = matching_names(*search);
   const bool many = whole_directory || has_wildcards(from.name);
   const bool into_directory = names_a_directory(files, target);
+  const bool ends_in_separator = !target.empty() && (target.back() == '\\' || target.back() == '/');
+  if (ends_in_separator && target.size() > 1 && target[target.size() - 2] != ':' && !is_directory(files, target)) {
+    // A target that names a directory, which is not there.
+    print(*io.host, io.output, "%s\n", message::invalid_directory);
+    print(*io.host, io.output, "%9d file(s) copied\n", 0);
+    return;
+  }
   const PathParts to = split_path(target);
   const bool target_wild = has_wildcards(to.name);
   if (many && !into_directory && !target_wild) {

@@ -58,6 +58,8 @@ std::string substitute(std::string_view command, std::string_view variable, std:
 
 }  // namespace
 
+bool for_parses(std::string_view rest) { return parse(rest).has_value(); }
+
 void for_command(Interpreter& shell, std::string_view rest, const Io& io) {
   std::optional<ForLoop> loop = parse(rest);
   if (!loop) return print(*io.host, io.output, "%s\n", message::syntax_error);
@@ -77,7 +79,7 @@ void for_command(Interpreter& shell, std::string_view rest, const Io& io) {
     }
     for (const std::string& value : values) {
       if (shell.stopped()) return;
-      shell.execute(substitute(loop->command, loop->variable, value), io);
+      shell.execute_redirected(substitute(loop->command, loop->variable, value), io);
     }
   }
 }

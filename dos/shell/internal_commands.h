@@ -30,6 +30,9 @@ std::span<const InternalCommand> internal_commands();
 // run together with what follows, as "CD..", "CD\", "DIR/W" and "ECHO.".
 std::optional<InternalMatch> find_internal(std::string_view word);
 
+// Whether FOR's text after its name is a whole FOR with a command.
+bool for_parses(std::string_view rest);
+
 // Each in its own file by concern.
 void echo_command(Interpreter& shell, std::string_view rest, const Io& io);
 void set_command(Interpreter& shell, std::string_view rest, const Io& io);

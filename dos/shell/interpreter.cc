@@ -11,6 +11,7 @@
 #include "dos/shell/internal_commands.h"
 #include "dos/shell/names.h"
 #include "dos/shell/output.h"
+#include "dos/shell/path_rewriter.h"
 #include "dos/shell/program_search.h"
 #include "dos/shell/prompt.h"
 
@@ -54,21 +55,28 @@ void drop_trailing_ctrl_z(host::Host& host, int fd) {
   if (got.ok() && *got == 1 && last == kCtrlZ) (void)host.truncate(fd, info->size - 1);
 }
 
-// Copies a host program's output into the redirection file as DOS text.
-void pump_as_dos_text(host::Host& host, int from, int to) {
+// Copies a host program's output into the redirection file as DOS text,
+// with the host paths of its arguments given back as they were typed.
+void pump_as_dos_text(const Output& output, int from, int to, PathRewriter rewriter) {
   DosTextEncoder encoder;
   std::array<uint8_t, 65536> buffer{};
+  std::string rewritten;
   std::string out;
   for (;;) {
-    host::Outcome<size_t> n = host.read(from, buffer);
+    host::Outcome<size_t> n = output.host().read(from, buffer);
     if (!n.ok() || *n == 0) break;
+    rewritten.clear();
+    rewriter.feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), *n), rewritten);
     out.clear();
-    encoder.feed(std::string_view(reinterpret_cast<const char*>(buffer.data()), *n), out);
-    write_bytes(host, to, out);
+    encoder.feed(rewritten, out);
+    write_bytes(output, to, out);
   }
+  rewritten.clear();
+  rewriter.finish(rewritten);
   out.clear();
+  encoder.feed(rewritten, out);
   encoder.finish(out);
-  write_bytes(host, to, out);
+  write_bytes(output, to, out);
 }
 
 std::string whole_text(host::Host& host, const std::string& host_path) {
@@ -103,11 +111,11 @@ std::vector<std::string> read_batch_lines(host::Host& host, const std::string& h
 }  // namespace
 
 Interpreter::Interpreter(Machine& machine, host::InterruptFlag* interrupted)
-    : machine_(machine), env_(dos_environment(machine)), interrupted_(interrupted) {
+    : machine_(machine), output_(machine.host()), env_(dos_environment(machine)), interrupted_(interrupted) {
   // Started with its output in a file (COMMAND /C from a batch file whose
   // output a parent redirected): host programs' output is made DOS text
   // here as well.
-  console_.host = &machine.host();
+  console_.host = &output_;
   host::Outcome<host::FileInfo> out = machine.host().info(host::kStandardOutput);
   console_.output_to_file = out.ok() && out->is_regular();
 }
@@ -226,11 +234,25 @@ void Interpreter::run_pipeline(std::string_view line, const Io& io) {
       step.output_to_file = true;
     }
     run_redirected((*commands)[k], step);
+    if (next) {
+      if (const Error failed = output_.take_failure(next->fd()); failed != Error::none) {
+        // The next side would read a cut input.
+        print_error(*io.host, io.error, failed, temp_dir, machine_.drives().current_drive());
+        if (write_failure_ == Error::none) write_failure_ = failed;
+        return;
+      }
+    }
     previous = std::move(next);
   }
 }
 
 void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
+  // The redirections of a FOR belong to its command, made afresh for each
+  // item; a FOR that does not parse takes them for its message.
+  if (const CommandWords words = split_command(command.text); dos_iequal(words.word, "FOR") && for_parses(words.rest)) {
+    execute(command.whole, io);
+    return;
+  }
   // Files and devices alike come from the machine: NUL and CON, and the
   // printer and serial lines that nothing is attached to, in any directory.
   Io step = io;
@@ -250,10 +272,22 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
   const std::string& out_name = command.redirection.output;
   if (!out_name.empty()) {
     const bool append = command.redirection.append;
-    Result<File> f =
-        machine_.files().open(out_name, OpenMode{Access::read_write, Share::deny_none, true, !append, append});
+    // Never through a symbolic link: an answer in a directory others can
+    // write must not land in a file someone linked there.
+    Result<File> f = machine_.files().open(out_name, OpenMode{.access = Access::read_write,
+                                                              .share = Share::deny_none,
+                                                              .create = true,
+                                                              .truncate = !append,
+                                                              .append = append,
+                                                              .no_follow = true});
     if (!f.ok()) {
-      print_error(*io.host, io.error, f.error(), out_name, drive);
+      // DOS's words for a redirection it cannot make; a drive that is not
+      // ready is the critical error it would have met.
+      if (f.error() == Error::not_ready) {
+        print_error(*io.host, io.error, f.error(), out_name, drive);
+      } else {
+        print(*io.host, io.error, "%s\n", message::file_creation_error);
+      }
       return;
     }
     file_out = std::move(*f);
@@ -265,10 +299,37 @@ void Interpreter::run_redirected(const SimpleCommand& command, const Io& io) {
       return;
     }
     if (append && device == Device::none) drop_trailing_ctrl_z(machine_.host(), file_out.fd());
+    (void)output_.take_failure(file_out.fd());  // a note of an earlier file of that number
     step.output = file_out.fd();
     step.output_to_file = device == Device::none;
   }
+  int64_t kept = 0;  // what a >> file held before the command
+  if (file_out.is_open() && command.redirection.append) {
+    if (host::Outcome<host::FileInfo> info = machine_.host().info(file_out.fd()); info.ok()) kept = info->size;
+  }
   execute(command.text, step);
+  if (file_out.is_open()) {
+    if (const Error failed = output_.take_failure(file_out.fd()); failed != Error::none)
+      drop_cut_output(file_out, out_name, kept, failed, io);
+  }
+}
+
+void Interpreter::drop_cut_output(File& file, const std::string& name, int64_t kept, Error failed, const Io& io) {
+  // A cut file is never left to be taken for a whole one: a > file goes,
+  // a >> file is cut back to what it held before.
+  host::Host& host = machine_.host();
+  host::Outcome<host::FileInfo> mine = host.info(file.fd());
+  if (mine.ok() && mine->is_regular()) {
+    (void)host.truncate(file.fd(), kept);
+    if (kept == 0) {
+      Result<HostPath> named = machine_.drives().resolve(name);
+      host::Outcome<host::FileInfo> there =
+          named.ok() ? host.link_info(named->path) : host::Outcome<host::FileInfo>::failure(ENOENT);
+      if (there.ok() && there->same_file(*mine)) (void)host.unlink(named->path);
+    }
+  }
+  print_error(*io.host, io.error, failed, name, machine_.drives().current_drive());
+  if (write_failure_ == Error::none) write_failure_ = failed;
 }
 
 void Interpreter::execute(std::string_view text, const Io& io, bool call) {
@@ -319,11 +380,17 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
   const bool convert = io.output_to_file && !is_builtin_program(machine_, host_path);
   Descriptor read_end;
   Descriptor write_end;
+  std::vector<PathArgument> paths;
   if (convert) {
+    paths = path_arguments(machine_.drives(), tail);
+    // A host program's errors join its output in the file, as a DOS
+    // program wrote them to its standard output: an answer says why.
+    handles.error = io.output;
     if (host::Outcome<host::Pipe> pipe = machine_.host().make_pipe(false); pipe.ok()) {
       read_end = Descriptor(machine_.host(), pipe->read_end);
       write_end = Descriptor(machine_.host(), pipe->write_end);
       handles.output = pipe->write_end;
+      handles.error = pipe->write_end;
     }
   }
   Result<Child> child = spawn(machine_, host_path, tail, handles, env_);
@@ -333,7 +400,7 @@ void Interpreter::run_program(const std::string& host_path, std::string_view tai
                                                                    : message::bad_command);
     return;
   }
-  if (read_end.is_open()) pump_as_dos_text(machine_.host(), read_end.get(), io.output);
+  if (read_end.is_open()) pump_as_dos_text(*io.host, read_end.get(), io.output, PathRewriter(std::move(paths)));
   Result<ReturnCode> rc = child->wait();
   if (!rc.ok()) return;
   if (rc->termination == ReturnCode::Termination::normal) {
@@ -365,9 +432,13 @@ void Interpreter::run_batch_file(const std::string& host_path, std::string_view 
     batches_.back() = std::move(frame);
     return;
   }
+  // The echo state a batch file sets ends with it, as in DOS: the caller's
+  // (or the prompt's) comes back.
+  const bool echo_before = echo_;
   batches_.push_back(std::move(frame));
   run_batch(io);
   batches_.pop_back();
+  echo_ = echo_before;
   if (batches_.empty()) {
     stop_batches_ = false;
     if (interrupted_) *interrupted_ = 0;

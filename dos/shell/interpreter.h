@@ -10,6 +10,7 @@
 
 #include "dos/host/signals.h"
 #include "dos/machine.h"
+#include "dos/shell/output.h"
 
 namespace dos::shell {
 
@@ -21,8 +22,9 @@ struct Io {
   // Output redirected by this interpreter into a file: a host program's
   // output on its way there is made DOS text.
   bool output_to_file = false;
-  // The host the descriptors belong to; set by the interpreter.
-  host::Host* host = nullptr;
+  // The host the descriptors belong to, noting failed writes; set by the
+  // interpreter.
+  const Output* host = nullptr;
 };
 
 // One running batch file.
@@ -68,10 +70,15 @@ class Interpreter {
   bool stopped() const { return exit_requested_ || stop_batches_; }
   // The PROMPT variable's text, or $P$G when it is not set.
   std::string prompt() const;
+  // The first write into a file of a redirection (or between the sides of
+  // a '|') that failed during the run; Error::none when all went in.
+  Error redirected_write_failure() const { return write_failure_; }
   Settings& settings() { return settings_; }
 
   // Runs one command without redirections of its own (IF, CALL).
   void execute(std::string_view text, const Io& io, bool call = false);
+  // Runs one command with its redirections (FOR's, for each item).
+  void execute_redirected(std::string_view text, const Io& io) { run_pipeline(text, io); }
 
   BatchFrame* batch() { return batches_.empty() ? nullptr : &batches_.back(); }
   // GOTO: continues the batch after the label, or ends all batch files
@@ -87,10 +94,14 @@ class Interpreter {
   void run_batch_file(const std::string& host_path, std::string_view word, std::string_view tail,
                       const Io& io, bool call);
   void run_batch(const Io& io);
+  // A redirection's file whose writes failed: taken away or cut back to
+  // `kept` bytes, the failure shown and kept for the exit code.
+  void drop_cut_output(File& file, const std::string& name, int64_t kept, Error failed, const Io& io);
   void change_drive(char letter, const Io& io);
   void end_batches() { stop_batches_ = true; }
 
   Machine& machine_;
+  Output output_;  // the host, with the failed writes noted
   Io console_;  // the interpreter's own standard handles
   std::vector<std::string> env_;
   host::InterruptFlag* interrupted_;
@@ -100,6 +111,7 @@ class Interpreter {
   bool stop_batches_ = false;
   Settings settings_;
   std::vector<BatchFrame> batches_;
+  Error write_failure_ = Error::none;
 };
 
 // Batch parameters and variables in one line: %0-%9, %NAME%, %% for %.

@@ -38,70 +38,91 @@ std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
   return out;
 }
 
-void write_all(host::Host& host, int fd, std::string_view bytes) {
+// A full disk or a closed reader loses the rest of the output, as in DOS;
+// the failure is noted for the command that wrote it.
+void write_all(const Output& out, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const host::Outcome<size_t> n =
-        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!n.ok() || *n == 0) return;  // a full disk or a closed reader: the output is lost, as in DOS
+        out.host().write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (!n.ok() || *n == 0) {
+      out.note_failure(fd, n.ok() ? Error::no_space : error_from_errno(n.error()));
+      return;
+    }
     bytes.remove_prefix(*n);
   }
 }
 
 }  // namespace
 
+void Output::note_failure(int fd, Error error) const {
+  for (const auto& [noted_fd, noted] : failures_)
+    if (noted_fd == fd) return;
+  failures_.emplace_back(fd, error);
+}
+
+Error Output::take_failure(int fd) const {
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (it->first != fd) continue;
+    const Error error = it->second;
+    failures_.erase(it);
+    return error;
+  }
+  return Error::none;
+}
+
 bool carries_host_text(host::Host& host, int fd) { return reader_of(host, fd) != Reader::dos_program; }
 
-void write_bytes(host::Host& host, int fd, std::string_view bytes) {
-  const Reader reader = reader_of(host, fd);
+void write_bytes(const Output& out, int fd, std::string_view bytes) {
+  const Reader reader = reader_of(out.host(), fd);
   if (reader == Reader::dos_program) {
-    write_all(host, fd, bytes);
+    write_all(out, fd, bytes);
   } else {
-    write_all(host, fd, host_text(bytes, reader == Reader::terminal));
+    write_all(out, fd, host_text(bytes, reader == Reader::terminal));
   }
 }
 
-void write_text(host::Host& host, int fd, std::string_view text) {
+void write_text(const Output& output, int fd, std::string_view text) {
   std::string out;
   out.reserve(text.size() + 16);
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  write_bytes(host, fd, out);
+  write_bytes(output, fd, out);
 }
 
-std::optional<char> read_one_byte(host::Host& host, int fd) {
+std::optional<char> read_one_byte(const Output& in, int fd) {
   uint8_t byte = 0;
-  host::Outcome<size_t> got = host.read(fd, std::span(&byte, 1));
+  host::Outcome<size_t> got = in.host().read(fd, std::span(&byte, 1));
   if (!got.ok() || *got == 0) return std::nullopt;
   return static_cast<char>(byte);
 }
 
-void print(host::Host& host, int fd, const char* format, ...) {
+void print(const Output& out, int fd, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = dos::vformat(format, args);
   va_end(args);
-  write_text(host, fd, text);
+  write_text(out, fd, text);
 }
 
-void print_error(host::Host& host, int fd, Error error, std::string_view path, char current_drive) {
+void print_error(const Output& out, int fd, Error error, std::string_view path, char current_drive) {
   switch (error) {
-    case Error::invalid_drive: print(host, fd, "%s\n", message::invalid_drive); return;
-    case Error::path_not_found: print(host, fd, "%s\n", message::path_not_found); return;
-    case Error::file_not_found: print(host, fd, "%s\n", message::file_not_found); return;
+    case Error::invalid_drive: print(out, fd, "%s\n", message::invalid_drive); return;
+    case Error::path_not_found: print(out, fd, "%s\n", message::path_not_found); return;
+    case Error::file_not_found: print(out, fd, "%s\n", message::file_not_found); return;
     case Error::not_ready: {
       char drive = path.size() >= 2 && path[1] == ':' ? dos_upper(path[0]) : current_drive;
-      print(host, fd, "Not ready reading drive %c\n", drive);
+      print(out, fd, "Not ready reading drive %c\n", drive);
       return;
     }
-    case Error::no_space: print(host, fd, "%s\n", message::disk_full); return;
+    case Error::no_space: print(out, fd, "%s\n", message::disk_full); return;
     case Error::write_fault: {
       const std::string name(device_display_name(path));
-      print(host, fd, "Write fault error writing device %s\n", name.c_str());
+      print(out, fd, "Write fault error writing device %s\n", name.c_str());
       return;
     }
-    default: print(host, fd, "%s\n", message::access_denied); return;
+    default: print(out, fd, "%s\n", message::access_denied); return;
   }
 }
 

@@ -25,45 +25,72 @@ bool is_executable(host::Host& host, const std::string& path) {
 }
 
 // The program in one directory: `base` is the name without extension and
-// `extensions` the ones to try, in order, spelt as typed.
+// `extensions` the ones to try, in order, spelt as typed; `find` says
+// whether the directory holds a candidate.
 template <typename Find>
 std::optional<FoundProgram> first_candidate(std::string_view base, const std::vector<std::string>& extensions,
                                             Find find) {
   bool bare_tried = false;
   for (const std::string& ext : extensions) {
     const bool batch = dos_iequal(ext, ".BAT");
-    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular)) return FoundProgram{*hit, batch};
+    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular, false))
+      return FoundProgram{*hit, batch};
     // .COM and .EXE may stand for the host program without an extension,
     // but never for one named as a DOS command.
     if (batch || bare_tried || is_dos_command_word(base)) continue;
     bare_tried = true;
-    if (std::optional<std::string> bare = find(base, &is_executable)) return FoundProgram{*bare, false};
+    if (std::optional<std::string> bare = find(base, &is_executable, true)) return FoundProgram{*bare, false};
   }
   return std::nullopt;
 }
 
-// Each candidate in turn as every DOS name is found: directly where the host
-// tells, else from the directory's kept listing, read at most once here.
+// Each candidate in turn as every DOS name is found: by the host's upper-
+// and lower-case spellings directly, then from the directory's listing
+// (read at most once here). Only a candidate that a direct look-up cannot
+// settle needs the listing, and then every later one waits for it, so that
+// a later candidate found directly never goes before an earlier one in
+// another case: UP.COM before up.bat, Host.Exe before host for HOST.EXE.
+// The host program standing for a word typed without extension is the
+// exception: found directly, it is taken, since looking for a PROG.COM in
+// another case would read /usr/bin at every command.
+// `typed_extension`: the word had its own extension (the only one tried).
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
-                                             std::string_view base, const std::vector<std::string>& extensions) {
+                                             std::string_view base, const std::vector<std::string>& extensions,
+                                             bool typed_extension) {
   host::Host& host = directories.host();
-  host::Listing* listing = nullptr;
-  bool listing_read = false;
-  auto find = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
-    host::Direct direct = host::find_direct(host, host_dir, name);
-    if (!direct.settled) {
-      if (!listing_read) {
-        listing_read = true;
-        if (host::Outcome<host::Listing*> read = directories.listing(host_dir); read.ok()) listing = *read;
-      }
-      if (const host::Listing::Entry* hit = listing ? listing->find(name) : nullptr) direct.host_name = hit->host_name;
+  bool unsettled = false;
+  bool decided = false;
+  auto direct = [&](std::string_view name, Usable usable, bool bare) -> std::optional<std::string> {
+    if (decided) return std::nullopt;
+    host::Direct found = host::find_direct(host, host_dir, name);
+    if (!found.settled) {
+      unsettled = true;
+      return std::nullopt;
     }
-    if (!direct.host_name) return std::nullopt;
-    std::string path = host::join_host(host_dir, *direct.host_name);
+    if (!found.host_name) return std::nullopt;
+    std::string path = host::join_host(host_dir, *found.host_name);
+    if (!usable(host, path)) return std::nullopt;
+    if (unsettled && !(bare && !typed_extension)) {
+      decided = true;  // the listing must say what comes first
+      return std::nullopt;
+    }
+    return path;
+  };
+  if (std::optional<FoundProgram> hit = first_candidate(base, extensions, direct)) return hit;
+  if (!unsettled) return std::nullopt;
+  host::Outcome<host::Listing*> listing = directories.listing(host_dir);
+  if (!listing.ok()) return std::nullopt;
+  auto listed = [&](std::string_view name, Usable usable, bool) -> std::optional<std::string> {
+    host::Direct found = host::find_direct(host, host_dir, name);
+    if (!found.settled) {
+      if (const host::Listing::Entry* entry = (*listing)->find(name)) found.host_name = entry->host_name;
+    }
+    if (!found.host_name) return std::nullopt;
+    std::string path = host::join_host(host_dir, *found.host_name);
     if (!usable(host, path)) return std::nullopt;
     return path;
   };
-  return first_candidate(base, extensions, find);
+  return first_candidate(base, extensions, listed);
 }
 
 std::optional<std::string> host_directory(const Drives& drives, std::string_view dos_dir) {
@@ -81,6 +108,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   if (parts.name.empty() || has_wildcards(parts.name)) return R::failure(Error::file_not_found);
 
   std::string_view base = parts.name;
+  bool typed_extension = false;
   // Tried extensions take the case of the name they go with.
   const bool lower_case = std::any_of(base.begin(), base.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   std::vector<std::string> extensions =
@@ -89,6 +117,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     std::string ext = dos_upper(base.substr(dot));
     if (ext != ".COM" && ext != ".EXE" && ext != ".BAT") return R::failure(Error::file_not_found);
     extensions = {std::string(base.substr(dot))};
+    typed_extension = true;
     base = base.substr(0, dot);
     if (base.empty()) return R::failure(Error::file_not_found);
   }
@@ -98,7 +127,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   if (!parts.directory.empty()) {
     std::optional<std::string> dir = host_directory(drives, parts.directory);
     if (!dir) return R::failure(Error::path_not_found);
-    if (auto found = search_directory(directories, *dir, base, extensions)) return *found;
+    if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
     return R::failure(Error::file_not_found);
   }
   // Every entry is tried, also after one on a missing or not-ready drive;
@@ -113,7 +142,7 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     const std::pair<uint64_t, uint64_t> identity{info->device, info->inode};
     if (std::find(searched.begin(), searched.end(), identity) != searched.end()) return std::nullopt;
     searched.push_back(identity);
-    return search_directory(directories, *dir, base, extensions);
+    return search_directory(directories, *dir, base, extensions, typed_extension);
   };
   if (auto found = search(".")) return *found;
   while (!path_list.empty()) {

@@ -1,6 +1,11 @@
 #include "tests/support/service_process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <stdexcept>
+#include <thread>
 
 #include "tests/support/scratch.h"
 
@@ -17,6 +22,15 @@ bool put_request(const std::string& request_dir, const std::string& line, const 
   const std::string base = request_dir + "/LAN" + line;
   write_file(base + ".TMP", content);
   return std::rename((base + ".TMP").c_str(), (base + ".REQ").c_str()) == 0;
+}
+
+void write_in_two_steps(const std::string& path, const std::string& content, std::chrono::milliseconds between) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  std::this_thread::sleep_for(between);
+  const bool whole = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  ::close(fd);
+  if (!whole) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 // as a board puts them.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,5 +21,9 @@ std::unique_ptr<Child> start_service(const RunOptions& options, const std::strin
 // in `request_dir`, then renamed to LANnn.REQ, so the service never reads
 // a part of it. False when the rename failed.
 bool put_request(const std::string& request_dir, const std::string& line, const std::string& content);
+
+// A request written as a board on a share writes it: the file created
+// empty, then `content` written and the file closed `between` later.
+void write_in_two_steps(const std::string& path, const std::string& content, std::chrono::milliseconds between);
 
 }  // namespace test

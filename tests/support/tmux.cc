@@ -84,6 +84,22 @@ std::string TmuxPane::foreground() {
   return out;
 }
 
+std::string TmuxPane::title() {
+  std::string out;
+  tmux({"display-message", "-p", "#{pane_title}"}, &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::pair<int, int> TmuxPane::cursor() {
+  std::string out;
+  tmux({"display-message", "-p", "#{cursor_x} #{cursor_y}"}, &out);
+  std::istringstream in(out);
+  std::pair<int, int> at{-1, -1};
+  in >> at.first >> at.second;
+  return at;
+}
+
 bool TmuxPane::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
   return eventually([&] { return capture().find(text) != std::string::npos; }, timeout);
 }

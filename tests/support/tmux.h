@@ -34,6 +34,10 @@ class TmuxPane {
   std::string row(int n);
   // The name of the program in the pane's foreground.
   std::string foreground();
+  // The title that programs in the pane gave it (its escape sequences).
+  std::string title();
+  // Where the pane's cursor is: column and row, from 0.
+  std::pair<int, int> cursor();
   // Waits (bounded) until the pane shows `text`; false when it never did.
   bool wait_for(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

@@ -387,7 +387,6 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
   }
   if (kept_.size() >= kKept) drop(0);
   auto kept = std::make_unique<Kept>();
-  kept->path = dir;
   kept->state = *state;
   kept->listing = Listing(std::move(*entries));
   kept->watch = watch;

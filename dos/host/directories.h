@@ -172,7 +172,6 @@ class Directories {
 
  private:
   struct Kept {
-    std::string path;
     FileInfo state;
     Listing listing;
     bool stable = false;  // read after a quiet moment

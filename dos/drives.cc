@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dos/cp437_case.h"
+
 namespace dos {
 namespace {
 
@@ -31,10 +33,13 @@ void append_components(std::string_view text, std::vector<std::string>& parts) {
   }
 }
 
+// The host spelling of a name that is not there yet: what DOS makes of it.
+std::string new_host_name(std::string_view name) {
+  std::optional<std::string> form = dos_name_form(name);
+  return host::host_spelling(form ? *form : name);
+}
+
 }  // namespace
-
-
-
 
 bool Drives::is_directory(const std::string& host_dir) const { return host::is_directory(host(), host_dir); }
 
@@ -151,7 +156,7 @@ Result<std::string> Drives::current_directory(char letter) const {
   std::string out;
   for (const std::string& p : d->cwd) {
     if (!out.empty()) out += '\\';
-    out += dos_upper(p);
+    out += p;
   }
   return out;
 }
@@ -159,10 +164,12 @@ Result<std::string> Drives::current_directory(char letter) const {
 Error Drives::change_directory(std::string_view path) {
   Result<DosPath> abs = absolute(path);
   if (!abs.ok()) return abs.error();
-  Result<HostPath> host = resolve(*abs);
+  std::vector<std::string> names;
+  Result<HostPath> host = walk(*abs, &names);
   if (!host.ok()) return host.error();
   if (!host->exists || !is_directory(host->path)) return Error::path_not_found;
-  drive(abs->drive)->cwd = abs->parts;
+  // Kept as DOS keeps it: each directory under its own DOS name.
+  drive(abs->drive)->cwd = std::move(names);
   return Error::none;
 }
 
@@ -186,7 +193,9 @@ Result<HostPath> Drives::resolve(std::string_view path) const {
   return resolve(*abs);
 }
 
-Result<HostPath> Drives::resolve(const DosPath& path) const {
+Result<HostPath> Drives::resolve(const DosPath& path) const { return walk(path, nullptr); }
+
+Result<HostPath> Drives::walk(const DosPath& path, std::vector<std::string>* dos_names) const {
   const Drive* d = drive(path.drive);
   if (!d || !d->mapped) return Result<HostPath>::failure(Error::invalid_drive);
   if (!is_directory(d->host)) {
@@ -195,22 +204,22 @@ Result<HostPath> Drives::resolve(const DosPath& path) const {
   }
   HostPath out{d->host, true};
   for (size_t i = 0; i < path.parts.size(); ++i) {
+    const std::string& part = path.parts[i];
     const bool last = i + 1 == path.parts.size();
-    // A directory of exactly this name is what the lookup below would find,
-    // with one host call instead of two.
-    if (!last && is_directory(join_host(out.path, path.parts[i]))) {
-      out.path = join_host(out.path, path.parts[i]);
-      continue;
-    }
-    std::optional<std::string> found = directories_.find(out.path, path.parts[i]);
-    if (!last) {
-      if (!found || !is_directory(join_host(out.path, *found)))
-        return Result<HostPath>::failure(Error::path_not_found);
-      out.path = join_host(out.path, *found);
-      continue;
+    std::optional<std::string> found = directories_.find(out.path, part);
+    if (!last && (!found || !is_directory(join_host(out.path, *found))))
+      return Result<HostPath>::failure(Error::path_not_found);
+    if (dos_names) {
+      // A name given as an 8.3 name found what shows under it.
+      std::optional<std::string> key = dos_name_key(part);
+      if (key && *key == cp437_upper(part)) {
+        dos_names->push_back(std::move(*key));
+      } else {
+        dos_names->push_back(found ? directories_.dos_name(out.path, *found) : key ? *key : part);
+      }
     }
     out.exists = found.has_value();
-    out.path = join_host(out.path, found ? *found : path.parts[i]);
+    out.path = join_host(out.path, found ? *found : new_host_name(part));
   }
   if (out.path.empty()) out.path.assign(1, '/');
   return out;
@@ -236,7 +245,13 @@ std::optional<DosPath> Drives::to_dos(std::string_view host_path) const {
   if (best < 0) return std::nullopt;
   DosPath out;
   out.drive = static_cast<char>('A' + best);
-  append_components(std::string_view(host).substr(best_len), out.parts);
+  std::vector<std::string> host_parts;
+  append_components(std::string_view(host).substr(best_len), host_parts);
+  std::string dir = drives_[static_cast<size_t>(best)].host;
+  for (const std::string& part : host_parts) {
+    out.parts.push_back(directories_.dos_name(dir.empty() ? "/" : dir, part));
+    dir = join_host(dir, part);
+  }
   return out;
 }
 

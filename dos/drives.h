@@ -65,7 +65,8 @@ class Drives {
   char current_drive() const { return current_drive_; }
   Error set_current_drive(char letter);
   // The drive's current directory without drive and leading backslash, in
-  // upper case, as DOS reports it ("SRV\BBS"; "" at the root).
+  // the DOS names of its directories, as DOS reports it ("SRV\BBS"; "" at
+  // the root).
   Result<std::string> current_directory(char letter) const;
   // Changes the current directory of the drive the path names (the current
   // drive is not changed, nor the host's working directory).
@@ -75,14 +76,17 @@ class Drives {
   // invalid drive. "." and ".." are folded; both \ and / separate.
   Result<DosPath> absolute(std::string_view path) const;
 
-  // Finds the host path: each directory component is looked up without
-  // regard to case (an exact match wins, else the first in name order) and
-  // must exist; the last component is matched the same way when present.
+  // Finds the host path: each component reaches the host entry that shows
+  // under it as DOS names go (host::Directories::find): any case, cut to
+  // 8.3 as DOS cuts names. Directory components must exist. A last
+  // component that is missing gets the host spelling a new file of that
+  // name has: its 8.3 form, as given, in UTF-8.
   Result<HostPath> resolve(std::string_view path) const;
   Result<HostPath> resolve(const DosPath& path) const;
 
   // The DOS path of a host path, through the mapping with the longest
-  // matching prefix. Z: takes part only for its own directory.
+  // matching prefix, each component under its DOS name. Z: takes part only
+  // for its own directory.
   std::optional<DosPath> to_dos(std::string_view host_path) const;
 
   // Host directory in which a child started "in the current directory"
@@ -104,6 +108,8 @@ class Drives {
   const Drive* drive(char letter) const;
   Drive* drive(char letter);
   bool is_directory(const std::string& host) const;
+  // resolve, giving also the DOS name of each component found.
+  Result<HostPath> walk(const DosPath& path, std::vector<std::string>* dos_names) const;
 
   host::Directories& directories_;
   std::array<Drive, 26> drives_{};

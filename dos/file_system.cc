@@ -465,22 +465,17 @@ Result<DirSearch> FileSystem::find_first(std::string_view pattern, uint8_t attri
   name_template(name_part, wanted);
   const bool want_dirs = (attributes & attr::directory) != 0;
   std::vector<Candidate> matches;
-  for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty())) {
-    const host::Listing::Entry& entry = (*listing)->entries[i];
-    matches.push_back({entry.host_name, entry.dos_name});
-  }
+  const std::vector<host::Listing::Entry>& entries = (*listing)->entries();
+  for (size_t i : (*listing)->matching(std::string_view(wanted, 11), want_dirs, dir->parts.empty()))
+    matches.push_back({entries[i].host_name, entries[i].dos_name});
   return search_of(host->path, matches, attributes);
 }
 
 Result<DirSearch> FileSystem::search_of(const std::string& host_dir, std::span<const Candidate> matches,
                                         uint8_t attributes) {
   const bool want_dirs = (attributes & attr::directory) != 0;
-  struct Found {
-    std::string_view host_name;
-    FindRecord record;
-  };
-  std::vector<Found> found;
-  found.reserve(matches.size());
+  std::vector<FindRecord> records;
+  records.reserve(matches.size());
   for (const Candidate& entry : matches) {
     // Matches are looked at afresh: sizes and times are never taken from
     // the listing.
@@ -488,6 +483,9 @@ Result<DirSearch> FileSystem::search_of(const std::string& host_dir, std::span<c
     if (!info.ok()) continue;  // vanished since the read
     uint8_t bits = attributes_of(entry.host_name, *info);
     if ((bits & attr::directory) && !want_dirs) continue;
+    // Host names beginning with a dot are hidden files: listed only when
+    // asked for, as DOS lists hidden files.
+    if ((bits & attr::hidden) && !(attributes & attr::hidden)) continue;
     if (!info->is_directory() && !info->is_regular()) continue;
 
     FindRecord r;
@@ -496,20 +494,11 @@ Result<DirSearch> FileSystem::search_of(const std::string& host_dir, std::span<c
     r.date = stamp.date;
     r.time = stamp.time;
     r.size = static_cast<uint32_t>(std::min<int64_t>(info->size, 0xFFFFFFFF));
-    r.name = entry.dos_name;
-    found.push_back({entry.host_name, std::move(r)});
+    r.name = std::string(entry.dos_name);
+    records.push_back(std::move(r));
   }
-  // Name order; of names that differ only in case, the one a lookup of the
-  // listed name reaches (the first in host name order) is kept.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    if (a.record.name != b.record.name) return a.record.name < b.record.name;
-    return a.host_name < b.host_name;
-  });
-  std::vector<FindRecord> records;
-  for (Found& f : found) {
-    if (!records.empty() && records.back().name == f.record.name) continue;
-    records.push_back(std::move(f.record));
-  }
+  // Name order; every entry has a DOS name of its own.
+  std::sort(records.begin(), records.end(), [](const FindRecord& a, const FindRecord& b) { return a.name < b.name; });
   if (records.empty()) return fail<DirSearch>(Error::file_not_found);
   return DirSearch(std::move(records));
 }

@@ -68,7 +68,7 @@ struct FindRecord {
   uint16_t time = 0;
   uint16_t date = 0;
   uint32_t size = 0;
-  std::string name;  // 8.3, upper case
+  std::string name;  // the entry's DOS name: 8.3, code page 437, upper case
 };
 
 // A directory search: a snapshot of the matching names, in name order, taken
@@ -164,9 +164,10 @@ class FileSystem {
   Error make_directory(std::string_view path);
   Error remove_directory(std::string_view path);
 
-  // Find-first: names matching the DOS wildcard pattern, with hidden, system
-  // and directory entries only when `attributes` asks for them. Devices are
-  // never listed, nor host files that have a device's name.
+  // Find-first: the DOS names (host::Directories) matching the DOS wildcard
+  // pattern, with hidden, system and directory entries only when
+  // `attributes` asks for them. Devices are never listed; a host file that
+  // has a device's name shows under an alias.
   Result<DirSearch> find_first(std::string_view pattern, uint8_t attributes);
 
   // One entry of host directory `host_dir` that a search has matched:
@@ -204,9 +205,10 @@ class FileSystem {
 };
 
 // Error::none when DOS can give a new file or directory the last component
-// of `path`; "Path not found" (what DOS answers) for one holding a wildcard,
-// a control character or one of " + , ; = [ ] < > | :. Long names are
-// the host's and stay allowed.
+// of `path`; "Path not found" (what DOS answers) for one that no cut to 8.3
+// makes a DOS name (see dos_name_form): one holding a wildcard, a blank, a
+// control character, a second dot or one of " + , ; = [ ] < > | :. A long
+// name is cut to 8.3 (LONGFILENAME.TXT is made as LONGFILE.TXT).
 Error new_name_error(std::string_view path);
 
 }  // namespace dos

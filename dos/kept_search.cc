@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "dos/host/directories.h"
-
 namespace dos {
 namespace {
 
@@ -67,37 +65,31 @@ bool KeptSearch::follow() {
   return true;
 }
 
-std::string KeptSearch::match_of(const std::string& host_name) const {
-  std::string dos_name = host::dos_name_of(host_name);
-  if (dos_name.empty() || !template_matches(template_, name_template(dos_name))) return {};
-  return dos_name;
+bool KeptSearch::matches(const std::string& host_name) {
+  const host::Listing::Entry* entry = listing_.entry_of(host_name);
+  return entry && !entry->dos_name.empty() && template_matches(template_, name_template(entry->dos_name));
 }
 
 bool KeptSearch::take_changes() {
   DirectoryWatch::Changes changes = watch_.take_changes();
   if (changes.lost) seeded_ = false;
   bool arrived = changes.lost;
-  for (const host::WatchEvent& e : changes.events) {
-    std::string dos_name = match_of(e.name);
-    if (dos_name.empty()) continue;
+  for (host::WatchEvent& e : changes.events) {
     if (e.kind == host::WatchEvent::Kind::left) {
-      names_.erase(e.name);
-    } else {
-      names_.insert_or_assign(e.name, std::move(dos_name));
-      arrived = true;
+      listing_.left(e.name);
+      continue;
     }
+    if (e.kind == host::WatchEvent::Kind::arrived) listing_.arrived(e.name, false);
+    // Without the names, any arrival may be a match.
+    if (!seeded_ || matches(e.name)) arrived = true;
   }
   return arrived;
 }
 
 bool KeptSearch::seed() {
-  names_.clear();
   host::Outcome<host::Listing*> listing = files_.drives().directories().listing(host_dir_);
   if (!listing.ok()) return false;
-  for (size_t i : (*listing)->matching(template_, (attributes_ & attr::directory) != 0, at_root_)) {
-    const host::Listing::Entry& entry = (*listing)->entries[i];
-    names_.insert_or_assign(entry.host_name, entry.dos_name);
-  }
+  listing_ = **listing;
   return true;
 }
 
@@ -112,9 +104,11 @@ Result<DirSearch> KeptSearch::find_first() {
   if (!seeded_) seeded_ = seed();
   if (!seeded_) return files_.find_first(pattern_, attributes_);
   kept_ = true;
+  const std::vector<size_t>& found = listing_.matching(template_, (attributes_ & attr::directory) != 0, at_root_);
+  const std::vector<host::Listing::Entry>& entries = listing_.entries();
   std::vector<FileSystem::Candidate> matches;
-  matches.reserve(names_.size());
-  for (const auto& [host_name, dos_name] : names_) matches.push_back({host_name, dos_name});
+  matches.reserve(found.size());
+  for (size_t i : found) matches.push_back({entries[i].host_name, entries[i].dos_name});
   return files_.search_of(host_dir_, matches, attributes_);
 }
 

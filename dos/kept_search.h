@@ -12,11 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "dos/directory_watch.h"
 #include "dos/file_system.h"
+#include "dos/host/directories.h"
 
 namespace dos {
 
@@ -53,8 +53,8 @@ class KeptSearch {
   void refresh() { seeded_ = false; }
 
  private:
-  // The DOS name a host name is listed under when it matches, else empty.
-  std::string match_of(const std::string& host_name) const;
+  // Whether the kept entry of a host name shows under a matching DOS name.
+  bool matches(const std::string& host_name);
   // Reads the names in full; false when the directory cannot be listed.
   bool seed();
 
@@ -73,8 +73,10 @@ class KeptSearch {
   bool trusted_fs_ = false;
   bool seeded_ = false;
   bool kept_ = false;
-  // While seeded: the host names that match, with their DOS names.
-  std::map<std::string, std::string> names_;
+  // While seeded: the directory's entries, kept in step with the events,
+  // which also settle what an arrival or a departure does to the DOS names
+  // of its case twins and of contested aliases.
+  host::Listing listing_;
 };
 
 }  // namespace dos

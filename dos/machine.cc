@@ -37,7 +37,7 @@ Machine::Machine(MachineOptions options)
     : host_(options.host ? std::move(options.host) : host::posix_host()),
       host_env_(std::move(options.host_env)),
       dos_version_(options.dos_version),
-      directories_(*host_),
+      directories_(*host_, options.watch_directories),
       drives_(directories_, host_env_, options.host_cwd, std::move(options.builtin_dir)),
       files_(drives_),
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>(*host_)) {

@@ -77,6 +77,12 @@ struct MachineOptions {
   // Writes to a closed pipe or socket fail instead of ending the process:
   // an unattended service must outlive the reader of its output.
   bool ignore_broken_pipes = false;
+  // Directory listings kept in step by the host's change events (where they
+  // report every change), for a program that runs long and looks into the
+  // same directories again and again, as the service does. A short-lived
+  // one (COMMAND.COM) pays more for the watches than they save: the kernel
+  // makes the last close of a watch wait for its readers.
+  bool watch_directories = false;
 };
 
 class Machine {

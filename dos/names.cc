@@ -1,24 +1,31 @@
 #include "dos/names.h"
 
 #include <algorithm>
+#include <array>
+
+#include "dos/cp437_case.h"
 
 namespace dos {
 namespace {
 
-bool is_name_char(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return false;
-  static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
-  return kInvalid.find(static_cast<char>(c)) == std::string_view::npos;
-}
+// The characters names may hold, by byte. FFh is a blank that shows as
+// none.
+constexpr std::array<bool, 256> kNameChars = [] {
+  std::array<bool, 256> out{};
+  for (int c = 0x21; c < 0xFF; ++c) out[static_cast<size_t>(c)] = c != 0x7F;
+  for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) out[static_cast<unsigned char>(c)] = false;
+  return out;
+}();
 
-// Characters that DOS never puts in a name, beside the separators.
-bool refused_in_new_names(unsigned char c) {
-  if (c < 0x20 || c == 0x7F) return true;
-  static constexpr std::string_view kRefused = "*?\"+,;=[]<>|:";
-  return kRefused.find(static_cast<char>(c)) != std::string_view::npos;
+bool is_name_char(unsigned char c) { return kNameChars[c]; }
+
+bool all_name_chars(std::string_view field) {
+  return std::all_of(field.begin(), field.end(), [](char c) { return is_name_char(static_cast<unsigned char>(c)); });
 }
 
 }  // namespace
+
+bool is_dos_name_char(char c) { return is_name_char(static_cast<unsigned char>(c)); }
 
 char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -41,10 +48,30 @@ bool is_new_name_refused(std::string_view path) {
   const size_t cut = path.find_last_of("\\/");
   std::string_view name = cut != std::string_view::npos ? path.substr(cut + 1) : path;
   if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  if (name.empty()) return true;
-  for (char c : name)
-    if (refused_in_new_names(static_cast<unsigned char>(c))) return true;
-  return false;
+  if (name == "." || name == "..") return true;
+  return !dos_name_form(name).has_value();
+}
+
+std::optional<std::string> dos_name_form(std::string_view name) {
+  if (name == "." || name == "..") return std::string(name);
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);  // "FILE." is FILE
+  const size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || !all_name_chars(base) || !all_name_chars(ext)) return std::nullopt;
+  if (dot != std::string_view::npos && ext.empty()) return std::nullopt;  // "FILE.." and the like
+  std::string out(base.substr(0, 8));
+  if (!ext.empty()) {
+    out += '.';
+    out += ext.substr(0, 3);
+  }
+  return out;
+}
+
+std::optional<std::string> dos_name_key(std::string_view name) {
+  std::optional<std::string> form = dos_name_form(name);
+  if (form) *form = cp437_upper(*form);
+  return form;
 }
 
 bool is_valid_83_name(std::string_view name) {
@@ -54,11 +81,7 @@ bool is_valid_83_name(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
-  for (char c : base)
-    if (!is_name_char(static_cast<unsigned char>(c))) return false;
-  for (char c : ext)
-    if (!is_name_char(static_cast<unsigned char>(c))) return false;
-  return true;
+  return all_name_chars(base) && all_name_chars(ext);
 }
 
 std::string name_template(std::string_view name) {
@@ -80,7 +103,7 @@ void name_template(std::string_view name, char* out) {
         for (size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      out[at + i] = dos_upper(field[i]);
+      out[at + i] = static_cast<char>(cp437_upper(static_cast<uint8_t>(field[i])));
     }
   };
   fill(name.substr(0, dot), 0, 8);

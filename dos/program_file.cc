@@ -33,38 +33,21 @@ bool usable(host::Host& host, const std::string& path, bool executable) {
 
 }  // namespace
 
-std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
-                                              bool executable) {
-  std::string lower(name);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  std::string upper(name);
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  // Lower case as host programs are named, as given, upper case as DOS
-  // names its files; each spelling once.
-  auto try_spelling = [&](std::string_view spelling) -> std::optional<std::string> {
-    std::string path = host::join_host(host_dir, spelling);
-    if (usable(host, path, executable)) return path;
-    return std::nullopt;
-  };
-  if (std::optional<std::string> hit = try_spelling(lower)) return hit;
-  if (name != lower) {
-    if (std::optional<std::string> hit = try_spelling(name)) return hit;
-  }
-  if (upper != lower && upper != name) return try_spelling(upper);
-  return std::nullopt;
-}
-
-std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable) {
+DirectProgram direct_program_file(const Drives& drives, std::string_view program, bool executable) {
   const size_t cut = program.find_last_of("\\/:");
   const std::string_view name = cut == std::string_view::npos ? program : program.substr(cut + 1);
-  if (name.empty()) return std::nullopt;
+  if (name.empty()) return {true, std::nullopt};
   std::string_view directory = cut == std::string_view::npos ? std::string_view() : program.substr(0, cut + 1);
   // "C:" alone is the drive's current directory, as "" is the current one.
   std::string where(directory.empty() ? std::string_view(".") : directory);
   if (where.size() == 2 && where[1] == ':') where += '.';
   Result<HostPath> dir = drives.resolve(where);
-  if (!dir.ok() || !dir->exists) return std::nullopt;
-  return exact_program_file(drives.host(), dir->path, name, executable);
+  if (!dir.ok() || !dir->exists) return {true, std::nullopt};
+  const host::Direct found = host::find_direct(drives.host(), dir->path, name);
+  if (!found.host_name) return {found.settled, std::nullopt};
+  std::string path = host::join_host(dir->path, *found.host_name);
+  if (!usable(drives.host(), path, executable)) return {true, std::nullopt};
+  return {true, std::move(path)};
 }
 
 Result<std::string> program_host_file(const Drives& drives, std::string_view program) {

@@ -19,15 +19,15 @@ namespace dos {
 // and with the lookup's error for a bad drive or directory.
 Result<std::string> program_host_file(const Drives& drives, std::string_view program);
 
-// The host file of a program name in a host directory when it is there
-// spelt exactly: in lower case, as host programs are named, as given, or in
-// upper case, as DOS names its files; a regular file, and executable when
-// `executable` asks for it. Program searches try candidates this way
-// before they read a directory to match names without regard to case.
-std::optional<std::string> exact_program_file(host::Host& host, const std::string& host_dir, std::string_view name,
-                                              bool executable);
-// The same for a DOS path: its directory is looked up as usual.
-std::optional<std::string> exact_program_file(const Drives& drives, std::string_view program, bool executable);
+// What the host tells of a program path without a read of its directory
+// (host::find_direct on its last component): its host file when that is a
+// regular file, and executable when `executable` asks for it; none; or, with
+// `settled` false, nothing yet: only the directory's listing can tell.
+struct DirectProgram {
+  bool settled = false;
+  std::optional<std::string> host_path;
+};
+DirectProgram direct_program_file(const Drives& drives, std::string_view program, bool executable);
 
 // True when the DOS name has no file of its own and stands for an
 // extensionless executable host file by the rule above.

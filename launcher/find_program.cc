@@ -42,21 +42,28 @@ int try_extensions(dos::Machine& machine, std::string& path) {
       {{".COM", program_kind::program}, {".EXE", program_kind::program}, {".BAT", program_kind::batch}}};
   if (path.size() + 4 > kPathLimit) return program_kind::not_found;
   const size_t end = path.size();
-  // Exact host spellings need no read of the directory, but decide alone
-  // only for the first candidate, and for the host program that comes
-  // when none of them is there (looking for a PROG.COM in another case
-  // would read /usr/bin at every launch). An exact hit on a later
-  // candidate goes to the search without regard to case below, so that
-  // UP.COM comes before up.bat whatever the case of the word or the files.
+  // What the host's upper- and lower-case spellings tell needs no read of
+  // the directory, and decides while every earlier candidate is known to
+  // be missing; and the host program that comes when none of them is found
+  // decides alone too (looking for a PROG.COM in another case would read
+  // /usr/bin at every launch). Otherwise the search without regard to case
+  // below puts them in order: UP.COM before up.bat whatever the case of the
+  // word or the files.
+  bool unsettled = false;
   bool later_hit = false;
-  for (size_t i = 0; i < kCandidates.size() && !later_hit; ++i) {
-    path += kCandidates[i].extension;
-    const bool hit = dos::exact_program_file(machine.drives(), path, false).has_value();
-    if (hit && i == 0) return kCandidates[i].kind;
-    later_hit = hit;
+  for (const Candidate& c : kCandidates) {
+    path += c.extension;
+    const dos::DirectProgram found = dos::direct_program_file(machine.drives(), path, false);
+    if (found.host_path && !unsettled) return c.kind;
     path.resize(end);
+    if (found.host_path) {
+      later_hit = true;
+      break;
+    }
+    unsettled = unsettled || !found.settled;
   }
-  if (!later_hit && !dos::is_dos_command_word(path) && dos::exact_program_file(machine.drives(), path, true)) {
+  if (!later_hit && !dos::is_dos_command_word(path) &&
+      dos::direct_program_file(machine.drives(), path, true).host_path) {
     path += kExtensionlessAs;
     return program_kind::program;
   }

@@ -1,5 +1,6 @@
 #include "service/command_line.h"
 
+#include "dos/cp437.h"
 #include "dos/drives.h"
 
 namespace zymlan {
@@ -20,7 +21,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine out;
   int positional = 0;
   for (const std::string& raw : args) {
-    std::string arg = dos::dos_upper(raw);
+    // The host's command line is UTF-8; the paths are DOS paths, in code
+    // page 437.
+    std::string text;
+    dos::Utf8Decoder decoder;
+    decoder.feed(raw, text);
+    decoder.finish(text);
+    std::string arg = dos::dos_upper(text);
     // Host paths such as /tmp/req or /var/bbs begin like options; an option
     // never holds a path separator after its first character.
     const bool option = arg.size() >= 2 && (arg[0] == '/' || arg[0] == '-') &&

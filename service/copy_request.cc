@@ -9,7 +9,10 @@ namespace zymlan {
 namespace {
 
 // The destination's drive, directory and base name with the extension
-// ".$$2". The base name is kept whole: the host's names are not 8.3.
+// ".$$2". The base name is kept whole, as the request gives it: the file
+// services cut it to 8.3 as they cut the destination (LONGFILENAME.ZIP is
+// made as LONGFILE.ZIP, its temporary as LONGFILE.$$2), and a host name
+// given whole reaches that file while its temporary is cut.
 std::string copy_temporary_name(const std::string& destination) {
   const size_t name_start = destination.find_last_of("\\/:") + 1;  // npos + 1 is 0
   const size_t dot = destination.rfind('.');

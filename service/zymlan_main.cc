@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   dos::MachineOptions options = dos::Machine::host_options();
   options.ignore_broken_pipes = true;
+  options.watch_directories = true;
   // The service manager's socket is the service's alone: what a request
   // runs must not speak for it.
   const std::string notify = std::string(dos::host::kNotifySocketVariable) + "=";

@@ -23,6 +23,8 @@ TEST(CommandLineTest, OptionsAndPositionalArguments) {
       {{"d:\\req", "c:\\zym.log", "third", "-v"}, 1, false, "D:\\REQ", "C:\\ZYM.LOG"},
       // Host paths that begin like /T or /V are paths.
       {{"/tmp/req", "/var/log/zym.log"}, 1, true, "/TMP/REQ", "/VAR/LOG/ZYM.LOG"},
+      // A host name in UTF-8 becomes its code page 437 name (é is 82h).
+      {{"/srv/r\u00e9q"}, 1, true, "/SRV/R\x82Q", ""},
   };
   for (const Case& c : cases) {
     zymlan::CommandLine cl = zymlan::parse_command_line(c.args);

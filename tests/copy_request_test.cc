@@ -446,6 +446,32 @@ TEST(CopyTest, ShellCommandSeesTheFinishedCopyUnderItsTemporaryName) {
   }
 }
 
+// DOS cuts a long destination to 8.3, and the temporary with it: the
+// temporary of LONGFILENAME.ZIP is LONGFILE.$$2, beside LONGFILE.ZIP.
+TEST(CopyTest, LongNamesAreCutAsDosCutsThemAndTheTemporaryWithThem) {
+  Copier c;
+  c.start();
+  test::write_file(c.host("DL/an upload with a long name.zip"), content(70000));
+  bool saw_copy = false;
+  c.on_command = [&](const std::string&) { saw_copy = read_file(c.host("OUT/LONGFILE.$$2")) == content(70000); };
+  EXPECT_EQ(c.copy("W:\\DL\\AN~HQ5EI.ZIP", "W:\\OUT\\LONGFILENAME.ZIP", "SCAN %s"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(c.commands, std::vector<std::string>{"SCAN W:\\OUT\\LONGFILENAME.$$2"});
+  EXPECT_TRUE(saw_copy);
+  EXPECT_EQ(test::list_dir(c.host("OUT")), std::vector<std::string>{"LONGFILE.ZIP"});
+  EXPECT_TRUE(holds(c.host("OUT/LONGFILE.ZIP"), content(70000)));
+  // The same name again is the same file; a long host name given whole is
+  // replaced where it is.
+  test::write_file(c.host("DL/SECOND.ZIP"), content(1000));
+  EXPECT_EQ(c.copy("W:\\DL\\SECOND.ZIP", "W:\\OUT\\LONGFILENAMES.ZIP"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(test::list_dir(c.host("OUT")), std::vector<std::string>{"LONGFILE.ZIP"});
+  EXPECT_TRUE(holds(c.host("OUT/LONGFILE.ZIP"), content(1000)));
+  test::write_file(c.host("OUT/an-existing-long-name.zip"), "old");
+  EXPECT_EQ(c.copy("W:\\DL\\AN~HQ5EI.ZIP", "W:\\OUT\\AN-EXISTING-LONG-NAME.ZIP"), "ZYMLAN: Copy successful.");
+  EXPECT_EQ(test::list_dir(c.host("OUT")), (std::vector<std::string>{"LONGFILE.ZIP", "an-existing-long-name.zip"}));
+  EXPECT_TRUE(holds(c.host("OUT/an-existing-long-name.zip"), content(70000)));
+  EXPECT_TRUE(c.temporaries().empty());
+}
+
 TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
   const size_t length = 3 * 65280 + 100;
   struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };

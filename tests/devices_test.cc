@@ -106,7 +106,7 @@ TEST_F(DevicesTest, NulSwallowsConShowsAndPrinterAndSerialLinesFail) {
 
 TEST_F(DevicesTest, DevicesAreNeverDeletedRenamedMadeOrListed) {
   // A host file of a device's name, made by another program: the device
-  // answers to the name, so it is never listed.
+  // answers to the name, so the file shows under an alias.
   test::write_file(dir_ / "d/nul", "host");
   EXPECT_EQ(fs_.remove("D:\\NUL"), Error::access_denied);
   EXPECT_EQ(fs_.rename("D:\\A.TXT", "D:\\PRN"), Error::access_denied);
@@ -120,15 +120,22 @@ TEST_F(DevicesTest, DevicesAreNeverDeletedRenamedMadeOrListed) {
   dos::Result<dos::DirSearch> s = fs_.find_first("D:\\*.*", 0);
   ASSERT_TRUE(s.ok());
   EXPECT_EQ(s->current().name, "A.TXT");
+  ASSERT_TRUE(s->next());
+  EXPECT_EQ(s->current().name, "NU~4GHR4");
   EXPECT_FALSE(s->next());
   EXPECT_EQ(test::read_file(dir_ / "d/nul"), "host");
+  dos::Result<dos::File> aliased = fs_.open("D:\\NU~4GHR4", OpenMode{});
+  ASSERT_TRUE(aliased.ok());
+  uint8_t got[8] = {};
+  EXPECT_EQ(*aliased->read(got), 4u);
 }
 
 TEST_F(DevicesTest, NewNamesMustBeNamesDosCanHold) {
   const std::vector<std::string> before = tree();
   for (const char* name : {"D:\\*.TXT", "D:\\SUB\\A?.TXT", "D:\\NEW.T*", "D:\\A\"B", "D:\\A+B", "D:\\A,B",
                            "D:\\A;B", "D:\\A=B", "D:\\A[B", "D:\\A]B", "D:\\A<B", "D:\\A>B", "D:\\A|B",
-                           "D:\\A\x01" "B", "D:\\A\x7F" "B", "D:\\SUB\\A:B"}) {
+                           "D:\\A\x01" "B", "D:\\A\x7F" "B", "D:\\SUB\\A:B", "D:\\A B.TXT", "D:\\A.B.C",
+                           "D:\\.PROFILE", "D:\\A\xFF" "B"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(dos::new_name_error(name), Error::path_not_found);
     EXPECT_EQ(fs_.create(name).error(), Error::path_not_found);
@@ -139,13 +146,16 @@ TEST_F(DevicesTest, NewNamesMustBeNamesDosCanHold) {
     EXPECT_EQ(fs_.write_whole(name, bytes("x")), Error::path_not_found);
   }
   EXPECT_EQ(tree(), before);
-  // The host's long names stay allowed; a file the host named oddly is
-  // opened as it is.
+  // A long name is cut to 8.3 as DOS cuts it; a file the host named oddly
+  // is opened as it is.
   EXPECT_TRUE(fs_.create("D:\\long-name.request").ok());
-  EXPECT_TRUE(fs_.create("D:\\A B.TXT").ok());
+  EXPECT_TRUE(test::exists(dir_ / "d/long-nam.req"));
   EXPECT_EQ(fs_.make_directory("D:\\SUB\\NEW\\"), Error::none);
+  EXPECT_EQ(fs_.make_directory("D:\\SUB\\LONGDIRECTORY"), Error::none);
+  EXPECT_TRUE(test::exists(dir_ / "d/SUB/LONGDIRE"));
   test::write_file(dir_ / "d/a+b", "host");
   EXPECT_TRUE(fs_.open("D:\\A+B", {Access::write, Share::deny_none, true, true}).ok());
+  EXPECT_EQ(test::read_file(dir_ / "d/a+b"), "");
 }
 
 TEST_F(DevicesTest, TheBuiltinDriveIsNeverWritten) {

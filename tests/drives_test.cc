@@ -49,12 +49,14 @@ TEST_F(DrivesTest, ResolvesWithoutRegardToCase) {
   }
 }
 
-TEST_F(DrivesTest, ExactCaseMatchWinsOverOtherCases) {
+TEST_F(DrivesTest, OfCaseTwinsTheUpperThenTheLowerCaseSpellingKeepsTheName) {
+  // Every spelling of a DOS name reaches the one twin that shows under it;
+  // the others have aliases.
   test::write_file(dir_ / "DL/file.zip", "y");
-  EXPECT_EQ(drives_.resolve("D:\\DL\\file.zip")->path, dir_ / "DL/file.zip");
-  EXPECT_EQ(drives_.resolve("D:\\DL\\File.Zip")->path, dir_ / "DL/File.Zip");
-  // Neither exact: the first in name order ("File.Zip" < "file.zip").
-  EXPECT_EQ(drives_.resolve("D:\\DL\\FILE.ZIP")->path, dir_ / "DL/File.Zip");
+  for (const char* name : {"D:\\DL\\file.zip", "D:\\DL\\File.Zip", "D:\\DL\\FILE.ZIP"})
+    EXPECT_EQ(drives_.resolve(name)->path, dir_ / "DL/file.zip") << name;
+  test::write_file(dir_ / "DL/FILE.ZIP", "z");
+  EXPECT_EQ(drives_.resolve("D:\\DL\\file.zip")->path, dir_ / "DL/FILE.ZIP");
 }
 
 TEST_F(DrivesTest, ErrorsForDrivesAndDirectories) {
@@ -79,8 +81,11 @@ TEST_F(DrivesTest, ChangeDirectoryIsPerDriveAndLeavesTheHostAlone) {
 }
 
 TEST_F(DrivesTest, HostPathsBecomeDosPaths) {
-  EXPECT_EQ(drives_.to_dos(dir_ / "DL/File.Zip")->text(), "D:\\DL\\File.Zip");
-  EXPECT_EQ(drives_.to_dos("/usr/bin")->text(), "C:\\usr\\bin");
+  // Each component under the DOS name its directory shows it by.
+  test::write_file(dir_ / "DL/a long name.txt", "");
+  EXPECT_EQ(drives_.to_dos(dir_ / "DL/File.Zip")->text(), "D:\\DL\\FILE.ZIP");
+  EXPECT_EQ(drives_.to_dos(dir_ / "DL/a long name.txt")->text(), "D:\\DL\\AL~LQ04Z.TXT");
+  EXPECT_EQ(drives_.to_dos("/usr/bin")->text(), "C:\\USR\\BIN");
   EXPECT_EQ(drives_.to_dos(dir_.path())->text(), "D:\\");
   EXPECT_FALSE(drives_.to_dos("relative").has_value());
 }
@@ -108,7 +113,7 @@ TEST(DriveSettingsTest, HostRootGetsADriveOfItsOwnWhenCIsMapped) {
     std::optional<dos::DosPath> bin = drives.to_dos("/usr/bin");
     ASSERT_EQ(bin.has_value(), c.host_drive != 0) << c.env.size();
     if (bin) {
-      EXPECT_EQ(bin->text(), std::string(1, c.host_drive) + ":\\usr\\bin");
+      EXPECT_EQ(bin->text(), std::string(1, c.host_drive) + ":\\USR\\BIN");
     }
     EXPECT_TRUE(drives.bad_settings().empty());
   }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "dos/aligned_writer.h"
@@ -45,12 +47,14 @@ TEST_F(FileSystemTest, WildcardsMatchAsDosMatches) {
   EXPECT_EQ(names("D:\\LAN*.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));
   EXPECT_EQ(names("D:\\Lan*.Req", dos::attr::directory), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ", "LAN99.REQ"}));
   EXPECT_EQ(names("D:\\*"), (V{"README"}));
-  EXPECT_EQ(names("D:\\*.*").size(), 6u);  // the long name is never listed
+  EXPECT_EQ(names("D:\\*.*").size(), 7u);
+  EXPECT_EQ(names("D:\\LO*.*"), (V{"LO~0PKJE.REQ"}));  // the long name under its alias
   EXPECT_EQ(names("D:\\LAN?.*"), (V{"LAN.REQ", "LAN7.REQ", "LANX.RSP"}));
   EXPECT_EQ(names("D:\\LAN*X.REQ"), (V{"LAN.REQ", "LAN05.REQ", "LAN7.REQ"}));  // after * is ignored
   EXPECT_EQ(fs_.find_first("D:\\*.ACK", 0).error(), Error::file_not_found);
   EXPECT_EQ(fs_.find_first("D:\\NODIR\\*.*", 0).error(), Error::path_not_found);
-  // Reachable by exact name even though never listed.
+  // Reachable by its alias and by its whole name.
+  EXPECT_TRUE(fs_.open("D:\\LO~0PKJE.REQ", OpenMode{}).ok());
   EXPECT_TRUE(fs_.open("D:\\long-name.request", OpenMode{}).ok());
 }
 
@@ -270,6 +274,99 @@ TEST_F(FileSystemTest, QuietDirectoryListingNeverHidesChanges) {
   EXPECT_EQ(names("D:\\*.REQ"), (std::vector<std::string>{"A.REQ", "B.REQ"}));
   std::remove((dir_ / "A.REQ").c_str());
   EXPECT_EQ(names("D:\\*.REQ"), std::vector<std::string>{"B.REQ"});
+}
+
+}  // namespace
+
+namespace {
+
+// Host names as DOS shows them, through every file service.
+class HostNamesTest : public FileSystemTest {};
+
+TEST_F(HostNamesTest, CaseTwinsAreEachReachedByTheNameTheyAreListedUnder) {
+  test::write_file(dir_ / "a.txt", "lower");
+  test::write_file(dir_ / "A.TXT", "upper");
+  test::write_file(dir_ / "A.Txt", "mixed");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(names("D:\\A*.*"), (V{"A.TXT", "A~OJWWQ.TXT", "A~XAKKA.TXT"}));
+  const std::pair<const char*, const char*> listed[] = {
+      {"D:\\A.TXT", "upper"}, {"D:\\a.txt", "upper"}, {"D:\\A~OJWWQ.TXT", "lower"}, {"D:\\A~XAKKA.TXT", "mixed"}};
+  for (const auto& [name, content] : listed) {
+    dos::Result<dos::File> f = fs_.open(name, OpenMode{});
+    ASSERT_TRUE(f.ok()) << name;
+    std::array<uint8_t, 16> buffer{};
+    const size_t got = *f->read(buffer);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), got), content) << name;
+  }
+  EXPECT_EQ(fs_.remove("D:\\A~XAKKA.TXT"), Error::none);
+  EXPECT_EQ(test::list_dir(dir_.path()), (V{"A.TXT", "a.txt"}));
+  // DOS names know no case: a.txt is A.TXT.
+  EXPECT_EQ(fs_.remove("D:\\a.txt"), Error::none);
+  EXPECT_EQ(test::list_dir(dir_.path()), V{"a.txt"});
+  EXPECT_EQ(names("D:\\*.*"), V{"A.TXT"});
+}
+
+TEST_F(HostNamesTest, CodePage437NamesAreTheHostsUtf8Names) {
+  test::write_file(dir_ / "caf\u00e9.txt", "x");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("D:\\*.*"), V{"CAF\x90.TXT"});
+  EXPECT_EQ(names("D:\\caf\x82.*"), V{"CAF\x90.TXT"});
+  EXPECT_TRUE(fs_.open("D:\\caf\x82.txt", OpenMode{}).ok());
+  EXPECT_TRUE(fs_.open("D:\\CAF\x90.TXT", OpenMode{}).ok());
+  // New names are made in UTF-8, never in code page 437's bytes.
+  EXPECT_TRUE(fs_.create("D:\\\x82t\x82.txt").ok());
+  EXPECT_EQ(fs_.rename("D:\\caf\x82.txt", "D:\\\x90T\x90.DAT"), Error::none);
+  EXPECT_EQ(test::list_dir(dir_.path()), (V{"\u00c9T\u00c9.DAT", "\u00e9t\u00e9.txt"}));
+  EXPECT_EQ(fs_.make_directory("D:\\\x81" "BER"), Error::none);
+  EXPECT_TRUE(test::exists(dir_ / "\u00fc" "BER"));
+}
+
+TEST_F(HostNamesTest, LongNamesMadeByDosAreCutToEightThree) {
+  ASSERT_TRUE(fs_.create("D:\\LONGFILENAME.TXT").ok());
+  using V = std::vector<std::string>;
+  EXPECT_EQ(test::list_dir(dir_.path()), V{"LONGFILE.TXT"});
+  EXPECT_EQ(names("D:\\LONG*.*"), V{"LONGFILE.TXT"});
+  EXPECT_TRUE(fs_.open("D:\\LONGFILENAME.TXT", OpenMode{}).ok());  // the same file, as in DOS
+  EXPECT_EQ(fs_.rename("D:\\LONGFILENAME.TXT", "D:\\ANOTHERLONGNAME.TEXT"), Error::none);
+  EXPECT_EQ(fs_.make_directory("D:\\LONGDIRECTORY"), Error::none);
+  EXPECT_EQ(test::list_dir(dir_.path()), (V{"ANOTHERL.TEX", "LONGDIRE"}));
+  // No cut makes these DOS names.
+  for (const char* name : {"D:\\ARCHIVE.TAR.GZ", "D:\\A B.TXT"}) EXPECT_EQ(fs_.create(name).error(), Error::path_not_found);
+}
+
+TEST_F(HostNamesTest, HiddenHostFilesAreListedOnlyWhenAskedFor) {
+  test::write_file(dir_ / ".profile", "");
+  test::write_file(dir_ / "SHOWN", "");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names("D:\\*.*"), V{"SHOWN"});
+  EXPECT_EQ(names("D:\\*.*", dos::attr::hidden), (V{"PR~1WORM", "SHOWN"}));
+  EXPECT_EQ(*fs_.attributes("D:\\PR~1WORM") & dos::attr::hidden, dos::attr::hidden);
+}
+
+TEST_F(HostNamesTest, ANameDeletedAndMadeAgainBetweenADirAndATypeIsTheNewFile) {
+  const std::string host = dir_ / "a very long upload name.zip";
+  test::write_file(host, "old");
+  using V = std::vector<std::string>;
+  ASSERT_EQ(names("D:\\*.ZIP"), V{"AV~9SQ5Z.ZIP"});
+  std::remove(host.c_str());
+  test::write_file(host, "new!");
+  dos::Result<dos::File> f = fs_.open("D:\\AV~9SQ5Z.ZIP", OpenMode{});
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(*f->length(), 4);
+  // Gone, and another long name made: the old alias reaches nothing.
+  std::remove(host.c_str());
+  test::write_file(dir_ / "a very long upload name (2).zip", "");
+  EXPECT_EQ(fs_.open("D:\\AV~9SQ5Z.ZIP", OpenMode{}).error(), Error::file_not_found);
+}
+
+TEST_F(HostNamesTest, ATildeTypedByHandIsNoAlias) {
+  test::write_file(dir_ / "a very long upload name.zip", "");
+  EXPECT_EQ(fs_.open("D:\\AV~9SQ5Y.ZIP", OpenMode{}).error(), Error::file_not_found);
+  test::write_file(dir_ / "av~9sq5y.zip", "");
+  EXPECT_TRUE(fs_.open("D:\\AV~9SQ5Y.ZIP", OpenMode{}).ok());
+  // A new name with a "~" is made as given.
+  EXPECT_TRUE(fs_.create("D:\\MY~NAME.TXT").ok());
+  EXPECT_TRUE(test::exists(dir_ / "MY~NAME.TXT"));
 }
 
 }  // namespace

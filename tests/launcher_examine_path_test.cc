@@ -116,7 +116,8 @@ TEST_F(ExaminePathTest, Errors) {
       {"NODIR\\", "", -2},
       {"X.EXE\\", "", -2},  // a file is no directory
       {"\\" + std::string(64, 'A') + "\\X", "", -5},
-      {dir65 + "X", "C:" + dir65 + "X", 0x0004 | 0x0008},
+      // The directory read back shows under its DOS name.
+      {dir65 + "X", "C:\\LL~R0PE3\\X", 0x0004 | 0x0008},
       // The dot name would take the directory past 65 characters.
       {dir65 + "...", "", -5},
   };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dos/process.h"
+#include "dos/program_file.h"
 
 #include "tests/support/launcher_machine.h"
 
@@ -263,6 +264,32 @@ TEST(TryExtensions, LeavesThePathAsItWasWhenNothingIsFound) {
   EXPECT_EQ(path, "C:\\WORK\\Y");
   EXPECT_EQ(zymlan::launcher::file_exists(m.machine(), "C:\\WORK"), 0);
   EXPECT_EQ(zymlan::launcher::file_exists(m.machine(), "x.bat"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// .COM, .EXE, .BAT, then a bare host program, whatever the case of the
+// typed name and of the files.
+TEST(TryExtensions, TheOrderHoldsWhateverTheCase) {
+  test::LauncherMachine m;
+  m.file("WORK/Up.Com");
+  m.file("WORK/up.bat");
+  m.program("WORK/host", "true");
+  m.file("WORK/Host.Exe");
+  const Case cases[] = {
+      {"C:\\WORK\\up", 1, "C:\\WORK\\up.COM"},
+      {"C:\\WORK\\UP", 1, "C:\\WORK\\UP.COM"},
+      {"C:\\WORK\\HOST", 1, "C:\\WORK\\HOST.EXE"},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.name;
+    EXPECT_EQ(zymlan::launcher::try_extensions(m.machine(), path), c.result) << c.name;
+    EXPECT_EQ(path, c.path) << c.name;
+  }
+  EXPECT_EQ(*dos::program_host_file(m.machine().drives(), "C:\\WORK\\HOST.EXE"), m.host("WORK/Host.Exe"));
+  EXPECT_EQ(*dos::program_host_file(m.machine().drives(), "C:\\WORK\\UP.COM"), m.host("WORK/Up.Com"));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(DosEnvironmentTest, HostListsInDosFormAndComspecByDefault) {
 TEST(DosEnvironmentTest, HostProgramsStayOnThePathWhenCIsTheBoards) {
   test::LauncherMachine m;
   m.restart({"PATH=/usr/bin:" + m.host("BIN")});
-  EXPECT_EQ(dos::getenv(m.machine(), "PATH"), "Y:\\usr\\bin;C:\\BIN;Z:\\");
+  EXPECT_EQ(dos::getenv(m.machine(), "PATH"), "Y:\\USR\\BIN;C:\\BIN;Z:\\");
   EXPECT_TRUE(dos::unreachable_path_directories(m.machine()).empty());
   // The board's own Y: leaves the host root on no drive.
   m.restart({"PATH=/usr/bin:" + m.host("BIN") + ":/opt/x", "DOS_DRIVE_Y=" + m.host("BIN")});

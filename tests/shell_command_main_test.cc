@@ -28,9 +28,10 @@ TEST_F(ShellSystemTest, EchoOfAnUnknownArchiveGoesIntoTheResponseTemporary) {
 TEST_F(ShellSystemTest, DirGivesTheDosListing) {
   m_.file("DDRIVE/DL/FILE.ZIP", std::string(1234, 'z'));
   m_.file("DDRIVE/DL/readme", "hello");
-  m_.file("DDRIVE/DL/a long name.txt");  // not an 8.3 name: not listed
+  m_.file("DDRIVE/DL/a long name.txt", "1");  // not an 8.3 name: an alias
   test::make_dir(m_.host("DDRIVE/DL/OLD"));
   stamp(m_.host("DDRIVE/DL/FILE.ZIP"), 1994, 3, 10, 18, 22);
+  stamp(m_.host("DDRIVE/DL/a long name.txt"), 1994, 3, 10, 18, 22);
   stamp(m_.host("DDRIVE/DL/readme"), 2001, 12, 1, 0, 5);
   stamp(m_.host("DDRIVE/DL/OLD"), 1999, 7, 4, 12, 0);
   stamp(m_.host("DDRIVE/DL"), 2024, 1, 31, 9, 41);
@@ -45,10 +46,11 @@ TEST_F(ShellSystemTest, DirGivesTheDosListing) {
       "\r\n"
       ".            <DIR>     01-31-24   9:41a\r\n"
       "..           <DIR>     01-31-24   9:40a\r\n"
+      "AL~LQ04Z TXT         1 03-10-94   6:22p\r\n"
       "FILE     ZIP      1234 03-10-94   6:22p\r\n"
       "OLD          <DIR>     07-04-99  12:00p\r\n"
       "README               5 12-01-01  12:05a\r\n"
-      "        5 file(s)       1239 bytes\r\n";
+      "        6 file(s)       1240 bytes\r\n";
   ASSERT_EQ(listing.substr(0, head.size()), head);
   // The free space, right-aligned under the byte count.
   const std::string last = listing.substr(head.size());

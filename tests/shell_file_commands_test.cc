@@ -70,4 +70,27 @@ TEST_F(ShellDevicesTest, NamesDosCannotHoldAreRefused) {
   EXPECT_EQ(test::list_dir(m_.host("WORK")), std::vector<std::string>{"A.TXT"});
 }
 
+// What DIR lists, TYPE shows and DEL deletes is the same file, whatever the
+// host calls it.
+TEST_F(ShellDevicesTest, CaseTwinsAndLongNamesAreListedTypedAndDeletedByTheirDosNames) {
+  m_.file("WORK/a.txt", "lower");
+  m_.file("WORK/A.TXT", "upper");
+  m_.file("WORK/A.Txt", "mixed");
+  m_.file("WORK/an upload with a long name.zip", "long");
+  const test::ShellOutput dir = m_.run("dir");
+  for (const char* line : {"A        TXT", "A~OJWWQ  TXT", "A~XAKKA  TXT", "AN~HQ5EI ZIP"})
+    EXPECT_NE(dir.out.find(line), std::string::npos) << line << "\n" << dir.out;
+  expect({
+      {"type A.TXT", "upper", ""},
+      {"type a~ojwwq.txt", "lower", ""},
+      {"type A~XAKKA.TXT", "mixed", ""},
+      {"type AN~HQ5EI.ZIP", "long", ""},
+      {"del A~XAKKA.TXT", "", ""},
+      {"copy A~OJWWQ.TXT LONGFILENAME.TXT", "        1 file(s) copied\r\n", ""},
+  });
+  EXPECT_EQ(test::list_dir(m_.host("WORK")),
+            (std::vector<std::string>{"A.TXT", "LONGFILE.TXT", "a.txt", "an upload with a long name.zip"}));
+  EXPECT_EQ(m_.read("WORK/LONGFILE.TXT"), "lower");
+}
+
 }  // namespace

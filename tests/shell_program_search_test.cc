@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "dos/shell/program_search.h"
+#include "tests/support/launcher_machine.h"
 #include "tests/support/shell_machine.h"
 
 namespace {
@@ -277,6 +279,34 @@ TEST_F(ShellProgramsTest, ExitCodeBecomesTheErrorlevel) {
   r = m_.run("F");
   EXPECT_EQ(r.out, "kept\r\n");
   EXPECT_EQ(r.errorlevel, 3);
+}
+
+// The search itself, on a machine whose host calls are counted.
+class ProgramSearchTest : public ::testing::Test {
+ protected:
+  dos::Result<dos::shell::FoundProgram> find(std::string_view path, std::string_view word) {
+    return dos::shell::find_external(m_.machine(), path, word);
+  }
+  test::LauncherMachine m_;
+};
+
+TEST_F(ProgramSearchTest, CandidatesGoInDosOrderWhateverTheirCase) {
+  m_.file("BIN/Up.Com");
+  m_.file("BIN/up.bat");
+  m_.program("BIN/host", "true");
+  m_.file("BIN/Host.Exe");
+  for (const char* word : {"up", "UP"}) EXPECT_EQ(find("C:\\BIN", word)->host_path, m_.host("BIN/Up.Com")) << word;
+  EXPECT_EQ(find("C:\\BIN", "HOST.EXE")->host_path, m_.host("BIN/Host.Exe"));
+  EXPECT_EQ(find("C:\\BIN", "host")->host_path, m_.host("BIN/host"));  // .COM, then the bare program
+}
+
+TEST_F(ProgramSearchTest, EachDirectoryIsReadOnceHoweverOftenAndByWhateverNameThePathGivesIt) {
+  for (int i = 0; i < 20; ++i) m_.file("BIN/tool" + std::to_string(i));
+  std::filesystem::create_directory_symlink(m_.host("BIN"), m_.host("LINK"));
+  const char* path = "C:\\BIN;C:\\LINK;c:\\bin\\;C:\\LINK";
+  EXPECT_EQ(find(path, "nosuch").error(), dos::Error::file_not_found);
+  EXPECT_EQ(m_.faults().count(dos::host::Call::list, m_.host("BIN")), 1);
+  EXPECT_EQ(m_.faults().count(dos::host::Call::list, m_.host("LINK")), 0);
 }
 
 }  // namespace

@@ -267,8 +267,10 @@ TEST_F(ZymdirTest, LongestNameMustFitTheDosPathLimit) {
       {80, "-1", false},
       {81, "-1", true},
   };
+  char first = 'A';
   for (const Case& c : cases) {
-    std::string name(c.base_length - 3, c.refused ? 'L' : 'F');
+    // Each its own directory: DOS cuts the names to their first 8.
+    std::string name = std::string(1, first++) + std::string(c.base_length - 4, c.refused ? 'L' : 'F');
     std::string base = "C:\\" + name;
     SCOPED_TRACE(base + " " + c.number);
     test::RunResult r = zymdir({base, c.number});

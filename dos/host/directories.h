@@ -1,82 +1,192 @@
 // The host's directories as DOS sees them: each directory's entries with
-// the DOS name each one shows under, kept while the directory stays as it
-// was, and the one rule by which a DOS name finds its host entry.
+// the DOS name each one shows under, kept in step with the directory, and
+// the one rule by which a DOS name finds its host entry.
+//
+// Every entry has one DOS name, unique in its directory (README: "How host
+// names appear to DOS"): its own name (dos_names.h) where it has one and no
+// case twin comes before it, else an alias. A DOS name reaches the entry
+// that shows under it, whatever case it is given in.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "dos/host/dos_names.h"
 #include "dos/host/host.h"
 
 namespace dos::host {
 
-// The DOS name a host entry shows under in listings, or empty for one
-// that DOS never lists (it is still reached by its exact name): a valid
-// 8.3 name in upper case; never a device's name, which the device answers.
-std::string dos_name_of(std::string_view host_name);
+// The alias of a host name in a round (alias_of; tests give others).
+using AliasFunction = std::string (*)(std::string_view host_name, uint32_t round);
 
-// The entries of one host directory.
-struct Listing {
+// Rounds of aliases an entry tries before it is left without a DOS name
+// (never listed, reached only by its exact host name).
+inline constexpr uint32_t kAliasRounds = 64;
+
+// The DOS names that a directory's entries show under, index for index:
+// 1. Each entry with a name of its own keeps it; of case twins (entries of
+//    the same own name) the one spelt in upper case keeps it, else the one
+//    spelt in lower case, else the first in byte order.
+// 2. Every other entry gets an alias, round by round: in each round every
+//    entry still without a name takes its candidate of that round
+//    (alias_of) unless the name is taken, or another entry wants it in the
+//    same round; so a contested alias goes to neither, and an alias that a
+//    board kept never leads to another file. The order of the entries never
+//    matters.
+std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names, AliasFunction alias = alias_of);
+
+// The entries of one host directory with their DOS names, as dos_names_of
+// gives them, kept so while names arrive and leave.
+class Listing {
+ public:
   struct Entry {
     std::string host_name;
-    std::string dos_name;  // empty: never listed
+    std::string dos_name;  // empty: none was free
     bool directory = false;
+    uint32_t round = 0;  // of its alias (0 for an own name)
   };
-  std::vector<Entry> entries;  // in the host's order
 
-  // The entry a DOS name reaches: the host name spelt exactly so wins,
-  // else the first that matches without regard to case, in name order.
-  const Entry* find(std::string_view name) const;
+  explicit Listing(std::vector<DirEntry> entries = {}, AliasFunction alias = alias_of);
+
+  // In no set order, every one named.
+  const std::vector<Entry>& entries() {
+    need_aliases();
+    return entries_;
+  }
+
+  // The entry that a DOS name reaches: the one showing under it, the name
+  // taken in any case; nullptr for none. A name that is no 8.3 name as given
+  // first reaches the entry of that host name (in UTF-8) in any case, the
+  // exact spelling first, else the first in byte order; failing that it is
+  // cut to 8.3 as DOS cuts names.
+  const Entry* find(std::string_view dos_name);
+  // The entry of a host name; nullptr for none.
+  const Entry* entry_of(std::string_view host_name);
 
   // The listed entries whose DOS names match an 11-character wildcard
-  // template, found once per listing; `directories` takes directory
-  // entries (and "." and ".." away from a drive's root).
+  // template, found once and kept in step with arrivals and departures;
+  // `directories` takes directory entries (and "." and ".." away from a
+  // drive's root).
   const std::vector<size_t>& matching(std::string_view pattern_template, bool directories, bool at_root);
 
+  // A name that came into the directory, or left it; one already there,
+  // or not there, changes nothing.
+  void arrived(std::string host_name, bool directory);
+  void left(std::string_view host_name);
+
  private:
-  friend class Directories;
   struct Matches {
     std::string pattern_template;
     bool directories = false;
     bool at_root = false;
     std::vector<size_t> entries;
+    bool takes(const Entry& e) const;
   };
   static constexpr size_t kPatternsKept = 8;
+  // Matches kept in step with departures one by one; longer lists are made
+  // again when next asked for.
+  static constexpr size_t kMatchesKeptInStep = 256;
+
+  void name_all();
+  void name_aliases();
+  void need_aliases();
+  void changed();
+  std::optional<size_t> index_of(std::string_view host_name) const;
+  const Entry* find_whole(std::string_view name);
+  void add(std::string host_name, std::string dos_name, bool directory);
+
+  AliasFunction alias_;
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, size_t> by_dos_;
+  // The few exceptions that make an arrival or a departure reach further
+  // than its own entry, so that it names every entry anew: own names that
+  // case twins share, aliases that some entry had to pass over (taken or
+  // contested), and entries left without a name.
+  std::unordered_set<std::string> twinned_;
+  std::unordered_set<std::string> passed_over_;
+  size_t unnamed_ = 0;
+  // Until something asks for an alias, the entries without an own name wait
+  // for one, by host name.
+  bool aliased_ = false;
+  std::unordered_map<std::string, size_t> waiting_;
   std::vector<Matches> matches_;
-  FileInfo state_;
-  bool stable_ = false;
+  // Host names in code page 437's upper case, made when first needed and
+  // dropped at every change.
+  std::unordered_map<std::string, size_t> by_whole_;
+  bool whole_made_ = false;
 };
+
+// What a DOS name reaches in a host directory as far as the host tells
+// without reading the directory: the entry, its absence, or nothing yet
+// (`settled` false: the listing must say). An 8.3 name is settled by its
+// spellings in upper and then in lower case, being the case twins that keep
+// the name, and settled absent when it has no other spelling (at most one
+// letter with two cases, and no "~"). A name that is no 8.3 name as given
+// is settled only by a host entry of exactly that spelling in UTF-8, as
+// given or in lower case (a host name given whole).
+struct Direct {
+  bool settled = false;
+  std::optional<std::string> host_name;
+};
+Direct find_direct(Host& host, const std::string& dir, std::string_view name);
 
 class Directories {
  public:
-  // A listing is reused only when its directory had been quiet this long
-  // before it was read: the host stamps directories from a coarse clock,
-  // so a name added in the same tick as the read could leave the stamps
-  // as they were.
+  // Where no watch reports every change (a network file system, or no
+  // watch to be had), a listing is reused only while the directory's stamps
+  // show it unchanged and only when it had been quiet this long before it
+  // was read: the host stamps directories from a coarse clock, so a name
+  // added in the same tick as the read could leave the stamps as they were.
   static constexpr int kQuietSeconds = 2;
+  static constexpr size_t kKept = 16;
 
-  explicit Directories(Host& host) : host_(host) {}
+  // With `watch`, listings are kept in step by the host's change events
+  // where those report every change; else only by the stamps.
+  explicit Directories(Host& host, bool watch = false) : host_(host), watch_(watch) {}
+  ~Directories();
   Directories(const Directories&) = delete;
   Directories& operator=(const Directories&) = delete;
 
   Host& host() const { return host_; }
 
-  // The entry of `dir` that the DOS name `name` reaches (see
-  // Listing::find), as the host spells it; nothing when none does.
-  std::optional<std::string> find(const std::string& dir, std::string_view name) const;
+  // The host entry of `dir` that the DOS name `name` reaches, as the host
+  // spells it; nothing when none does: find_direct, else the listing.
+  std::optional<std::string> find(const std::string& dir, std::string_view name);
 
-  // The listing of `dir`, reused while the directory's stamps show that
-  // nothing was added, removed or renamed in it since a quiet moment. The
-  // pointer stays valid until the next call. ENOTDIR for a file.
+  // The DOS name that the entry `host_name` of `dir` shows under; for a
+  // name that is not there, the one it would have by itself.
+  std::string dos_name(const std::string& dir, std::string_view host_name);
+
+  // The listing of `dir`, current: kept in step by a watch where watches are
+  // wanted and the host's watch sees every change to the directory, else
+  // read again when the directory's stamps moved or it had not been quiet.
+  // The pointer stays valid until the next call. ENOTDIR for a file.
   Outcome<Listing*> listing(const std::string& dir);
 
  private:
+  struct Kept {
+    FileInfo state;
+    Listing listing;
+    bool stable = false;  // read after a quiet moment
+    int watch = -1;       // kept in step by this watch
+  };
+
+  void take_events();
+  void drop(size_t index);
+  int watch_fd();
+
   Host& host_;
-  std::unordered_map<std::string, Listing> kept_;
+  bool watch_ = false;
+  int watch_fd_ = -1;
+  bool watch_tried_ = false;
+  std::vector<std::unique_ptr<Kept>> kept_;  // oldest first
 };
 
 // What a host path names, following links; false when it cannot be told.

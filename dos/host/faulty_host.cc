@@ -302,6 +302,7 @@ Outcome<int> FaultyHost::add_watch(int watch_fd, const std::string& directory, b
 }
 Status FaultyHost::remove_watch(int watch_fd, int watch) { return real_->remove_watch(watch_fd, watch); }
 Outcome<std::vector<WatchEvent>> FaultyHost::take_watch_events(int watch_fd) {
+  if (const Fault* f = meet(Call::watch, path_of(watch_fd))) return failed(f);
   Outcome<std::vector<WatchEvent>> out = real_->take_watch_events(watch_fd);
   if (out.ok() && watch_events_dropped) out->clear();
   return out;

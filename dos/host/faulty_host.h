@@ -46,9 +46,9 @@ enum class Call : uint8_t {
   read_link,
   file_system,
   list,
+  watch,           // open_watch, add_watch, take_watch_events
   make_directory,
   remove_directory,
-  watch,           // open_watch, add_watch
   spawn,
   make_pipe,
   open_pty,

@@ -1,7 +1,9 @@
 #include "dos/shell/program_search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "dos/command_words.h"
 #include "dos/machine.h"
@@ -22,63 +24,73 @@ bool is_executable(host::Host& host, const std::string& path) {
   return is_regular(host, path) && host.can_execute(path);
 }
 
-// Which candidate of a directory a hit is.
-enum class Hit { first, bare, later };
-
 // The program in one directory: `base` is the name without extension and
 // `extensions` the ones to try, in order, spelt as typed; `find` says
 // whether the directory holds a candidate.
 template <typename Find>
-std::optional<std::pair<FoundProgram, Hit>> first_candidate(std::string_view base,
-                                                            const std::vector<std::string>& extensions, Find find) {
+std::optional<FoundProgram> first_candidate(std::string_view base, const std::vector<std::string>& extensions,
+                                            Find find) {
   bool bare_tried = false;
-  bool first = true;
   for (const std::string& ext : extensions) {
     const bool batch = dos_iequal(ext, ".BAT");
-    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular))
-      return std::pair{FoundProgram{*hit, batch}, first ? Hit::first : Hit::later};
-    first = false;
+    if (std::optional<std::string> hit = find(std::string(base) + ext, &is_regular, false))
+      return FoundProgram{*hit, batch};
     // .COM and .EXE may stand for the host program without an extension,
     // but never for one named as a DOS command.
     if (batch || bare_tried || is_dos_command_word(base)) continue;
     bare_tried = true;
-    if (std::optional<std::string> bare = find(base, &is_executable))
-      return std::pair{FoundProgram{*bare, false}, Hit::bare};
+    if (std::optional<std::string> bare = find(base, &is_executable, true)) return FoundProgram{*bare, false};
   }
   return std::nullopt;
 }
 
+// Each candidate in turn as every DOS name is found: by the host's upper-
+// and lower-case spellings directly, then from the directory's listing
+// (read at most once here). Only a candidate that a direct look-up cannot
+// settle needs the listing, and then every later one waits for it, so that
+// a later candidate found directly never goes before an earlier one in
+// another case: UP.COM before up.bat, Host.Exe before host for HOST.EXE.
+// The host program standing for a word typed without extension is the
+// exception: found directly, it is taken, since looking for a PROG.COM in
+// another case would read /usr/bin at every command.
 // `typed_extension`: the word had its own extension (the only one tried).
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
                                              std::string_view base, const std::vector<std::string>& extensions,
                                              bool typed_extension) {
   host::Host& host = directories.host();
-  auto exact = [&](std::string_view name, Usable usable) {
-    return exact_program_file(host, host_dir, name, usable == is_executable);
+  bool unsettled = false;
+  bool decided = false;
+  auto direct = [&](std::string_view name, Usable usable, bool bare) -> std::optional<std::string> {
+    if (decided) return std::nullopt;
+    host::Direct found = host::find_direct(host, host_dir, name);
+    if (!found.settled) {
+      unsettled = true;
+      return std::nullopt;
+    }
+    if (!found.host_name) return std::nullopt;
+    std::string path = host::join_host(host_dir, *found.host_name);
+    if (!usable(host, path)) return std::nullopt;
+    if (unsettled && !(bare && !typed_extension)) {
+      decided = true;  // the listing must say what comes first
+      return std::nullopt;
+    }
+    return path;
   };
-  // An exact spelling alone decides for the first candidate, and for the
-  // host program standing for a word typed without extension (looking for
-  // a PROG.COM in another case would read /usr/bin at every command). Any
-  // other hit, or none, the listing decides, so that a later candidate
-  // spelt exactly never goes before an earlier one spelt in another case:
-  // UP.COM before up.bat, Host.Exe before host for HOST.EXE.
-  std::optional<std::pair<FoundProgram, Hit>> hit = first_candidate(base, extensions, exact);
-  if (hit && (hit->second == Hit::first || (hit->second == Hit::bare && !typed_extension))) return hit->first;
+  if (std::optional<FoundProgram> hit = first_candidate(base, extensions, direct)) return hit;
+  if (!unsettled) return std::nullopt;
   host::Outcome<host::Listing*> listing = directories.listing(host_dir);
-  if (!listing.ok()) {
-    if (hit) return hit->first;  // unreadable: the exact names are all there is
-    return std::nullopt;
-  }
-  auto listed = [&](std::string_view name, Usable usable) -> std::optional<std::string> {
-    const host::Listing::Entry* entry = (*listing)->find(name);
-    if (!entry) return std::nullopt;
-    std::string path = host::join_host(host_dir, entry->host_name);
+  if (!listing.ok()) return std::nullopt;
+  auto listed = [&](std::string_view name, Usable usable, bool) -> std::optional<std::string> {
+    host::Direct found = host::find_direct(host, host_dir, name);
+    if (!found.settled) {
+      if (const host::Listing::Entry* entry = (*listing)->find(name)) found.host_name = entry->host_name;
+    }
+    if (!found.host_name) return std::nullopt;
+    std::string path = host::join_host(host_dir, *found.host_name);
     if (!usable(host, path)) return std::nullopt;
     return path;
   };
-  hit = first_candidate(base, extensions, listed);
-  if (!hit) return std::nullopt;
-  return hit->first;
+  return first_candidate(base, extensions, listed);
 }
 
 std::optional<std::string> host_directory(const Drives& drives, std::string_view dos_dir) {
@@ -118,21 +130,27 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
     return R::failure(Error::file_not_found);
   }
-  if (std::optional<std::string> here = host_directory(drives, ".")) {
-    if (auto found = search_directory(directories, *here, base, extensions, typed_extension)) return *found;
-  }
   // Every entry is tried, also after one on a missing or not-ready drive;
-  // a directory named twice is searched once.
-  std::vector<std::string> searched;
+  // a directory named twice, or by another name (/bin, a link to
+  // /usr/bin), is searched once.
+  std::vector<std::pair<uint64_t, uint64_t>> searched;
+  auto search = [&](std::string_view dos_dir) -> std::optional<FoundProgram> {
+    std::optional<std::string> dir = host_directory(drives, dos_dir);
+    if (!dir) return std::nullopt;
+    host::Outcome<host::FileInfo> info = directories.host().info(*dir);
+    if (!info.ok()) return std::nullopt;
+    const std::pair<uint64_t, uint64_t> identity{info->device, info->inode};
+    if (std::find(searched.begin(), searched.end(), identity) != searched.end()) return std::nullopt;
+    searched.push_back(identity);
+    return search_directory(directories, *dir, base, extensions, typed_extension);
+  };
+  if (auto found = search(".")) return *found;
   while (!path_list.empty()) {
     size_t semi = path_list.find(';');
     std::string_view entry = trim(path_list.substr(0, semi));
     path_list = semi == std::string_view::npos ? std::string_view() : path_list.substr(semi + 1);
     if (entry.empty()) continue;
-    std::optional<std::string> dir = host_directory(drives, entry);
-    if (!dir || std::find(searched.begin(), searched.end(), *dir) != searched.end()) continue;
-    if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
-    searched.push_back(std::move(*dir));
+    if (auto found = search(entry)) return *found;
   }
   return R::failure(Error::file_not_found);
 }

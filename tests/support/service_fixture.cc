@@ -9,6 +9,7 @@ ServiceFixture::ServiceFixture(std::vector<std::string> extra_env) : req(dir / "
   options.host_env = {"DOS_DRIVE_R=" + req, "DOS_DRIVE_W=" + dir.path()};
   options.host_env.insert(options.host_env.end(), extra_env.begin(), extra_env.end());
   options.host_cwd = dir.path();
+  options.watch_directories = true;  // as the service's own machine
   auto fixed = std::make_unique<dos::FixedClock>(dos::DateTime{2026, 12, 22, 9, 5, 7, 0}, 1000);
   clock = fixed.get();
   options.clock = std::move(fixed);

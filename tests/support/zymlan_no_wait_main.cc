@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   dos::MachineOptions options = dos::Machine::host_options();
   options.ignore_broken_pipes = true;
+  options.watch_directories = true;
   dos::Machine machine(std::move(options));
   zymlan::screen::StdoutConsole console(machine);
   return zymlan::zymlan_main(machine, console, args,

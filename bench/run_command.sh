@@ -6,10 +6,12 @@
 #   bench/run_command.sh [runs] [program] [arguments...]
 # With a program named, only that one is measured. A PATH of only /usr/bin
 # shows the interpreter's own cost apart from a long PATH search.
+# BENCH_BUILD names another build directory, for COMMAND.COM linked
+# another way (cmake -B build-static -DZYMLAN_COMMAND_COM_LINK=static).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/run_command_bench
-[ -x "$bin" ] || { echo "build first: cmake --build build" >&2; exit 1; }
+bin=${BENCH_BUILD:-build}/run_command_bench
+[ -x "$bin" ] || { echo "build first: cmake --build ${BENCH_BUILD:-build}" >&2; exit 1; }
 runs=${1:-500}
 if (($# > 1)); then
   exec "$bin" "$runs" "${@:2}"

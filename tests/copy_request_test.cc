@@ -436,7 +436,7 @@ TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
   struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };
   const Case cases[] = {
       {"grows", [](const std::string& path) { test::write_file(path, content(length) + content(65280)); }, length},
-      {"shrinks", [](const std::string& path) { ::truncate(path.c_str(), shrunk); }, shrunk},
+      {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, shrunk); }, shrunk},
   };
   for (const DataPath& path : kDataPaths) {
     for (const Case& k : cases) {

@@ -1,29 +1,47 @@
 #!/usr/bin/env bash
-# A COPY request of a 1 GiB file through the running service, timed from the
-# request appearing to its answer, against other copies that leave the file
-# on disk as COPY does: `dd bs=65280 conv=fsync` (the same block size), `cp`
-# then `sync FILE`, `dd bs=1M conv=fdatasync` (1 MiB reads and writes, then
-# one fdatasync: the fastest durable copy where the page cache takes large
-# folios cheaply) and `dd bs=64K conv=fdatasync` (where it does not). Each
-# runs with the origin in the page cache (warm) and with it evicted first
-# (cold: the origin's pages dropped with `dd iflag=nocache count=0`, which
-# leaves the rest of the machine's cache alone). Methods alternate in order
-# over the rounds; the figures are medians. The fixed cost of a request (the
-# one-second busy wait, picking the request up, the answer) is measured with
-# a COPY of an empty file and subtracted, so the figure is the copy's. Every
-# copy starts with nothing left to write back from the one before. Each
-# figure is given as wall time and as CPU time (for the service: its own
+# A COPY request through the running service, timed from the request
+# appearing to its answer, against the durable copies a host makes of the
+# same file: `dd bs=64K conv=fdatasync`, `dd bs=1M conv=fdatasync`, `cp`
+# then `sync FILE`, `cp --reflink=auto` then `sync FILE`, and
+# copy_file_range then fdatasync (build/copy_range_bench). Sizes 16 MiB,
+# 256 MiB, 1 GiB and 4 GiB by default.
+#
+# Each copy runs with the origin in the page cache (warm) and with it
+# evicted first (cold: its pages dropped with `dd iflag=nocache count=0`,
+# which leaves the rest of the cache alone). On a virtual machine memory
+# freed a few seconds ago costs more to take again than memory freed just
+# now, so every copy's data starts the same pause after the eviction (or
+# the warming read): the peers sleep BENCH_PAUSE seconds, the request is
+# put in place the service's one-second busy wait earlier. Every copy
+# starts with nothing left to write back from the one before.
+#
+# Methods alternate in order over the rounds. The fixed cost of a request
+# (the busy wait, picking the request up, the answer) is measured with a
+# COPY of an empty file and taken off. Figures are medians with the range
+# over the rounds, as wall time and as CPU time (for the service its own
 # processor time during the request), since on a shared machine the wall
-# time of a copy from the page cache mostly measures how long it waited for
-# a processor.
-#   bench/copy_vs_dd.sh [rounds] [MiB]
+# time mostly shows how long a copy waited. Ratios are taken round by
+# round, COPY against each peer of the same round. At the end: the
+# service's resident set, its largest seen during a copy and its peak.
+#
+#   bench/copy_vs_dd.sh [rounds] [MiB...]
+#   BENCH_DIR=/dev/shm BENCH_CACHE=warm bench/copy_vs_dd.sh 5 256
+# BENCH_DIR: where the files go (the file system measured; default
+# $TMPDIR or /tmp). BENCH_CACHE: "warm cold" (default) or one of them; a
+# tmpfs has no cold. BENCH_PAUSE: seconds, default 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$PWD/build/zymlan
-[ -x "$bin" ] || { echo "build first: scripts/setup.sh" >&2; exit 1; }
+helper=$PWD/build/copy_range_bench
+[ -x "$bin" ] && [ -x "$helper" ] || { echo "build first: scripts/setup.sh" >&2; exit 1; }
 rounds=${1:-5}
-mib=${2:-1024}
-dir=$(mktemp -d "${TMPDIR:-/tmp}/zymbench-XXXXXX")
+shift || true
+sizes=("$@")
+((${#sizes[@]})) || sizes=(16 256 1024 4096)
+read -ra caches <<< "${BENCH_CACHE:-warm cold}"
+pause=${BENCH_PAUSE:-3}
+busy_wait=1
+dir=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/zymbench-XXXXXX")
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -31,9 +49,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$dir/req" "$dir/out"
-head -c "$((mib << 20))" /dev/urandom > "$dir/src.zip"
 : > "$dir/empty.zip"
-sync
 
 cd "$dir"
 DOS_DRIVE_R="$dir/req" DOS_DRIVE_W="$dir" "$bin" 'R:\' /V /T0 > service.txt &
@@ -44,8 +60,9 @@ now() { date +%s.%N; }
 # The service's CPU seconds so far (its time on a processor, from the
 # scheduler's count in nanoseconds).
 service_cpu() { awk '{ printf "%.6f\n", $1 / 1e9 }' "/proc/$pid/schedstat"; }
-# Wall and CPU seconds of a command: on a busy machine the wall time
-# mostly shows how long the copy waited for a processor.
+status_kb() { awk -v k="$1:" '$1 == k { print $2 }' "/proc/$pid/status"; }
+rss_max=0
+# Wall and CPU seconds of a command.
 timed() {
   local start end cpu
   start=$(now)
@@ -64,13 +81,21 @@ timed_request() {
   awk -v a="$start" -v b="$end" -v c="$c0" -v d="$c1" 'BEGIN { printf "%.3f/%.3f\n", b - a, d - c }'
 }
 request() {  # origin name: one COPY request, waiting for its answer
+  local n=0 rss
   printf 'COPY W:\\%s W:\\OUT\\DEST.ZIP\r\n\r\nbench\r\n' "$1" > req/LAN01.TMP
   mv req/LAN01.TMP req/LAN01.REQ
-  until [ -e req/LAN01.RSP ]; do sleep 0.002; done
+  until [ -e req/LAN01.RSP ]; do
+    sleep 0.002
+    # The resident set now and then, while the copy runs.
+    if ((++n % 25 == 0)); then
+      rss=$(status_kb VmRSS)
+      ((rss > rss_max)) && rss_max=$rss
+    fi
+  done
   grep -q "Copy successful" req/LAN01.RSP || { echo "COPY failed: $(cat req/LAN01.RSP)" >&2; exit 1; }
   rm -f req/LAN01.RSP req/LAN01.ACK
 }
-cache() {  # warm or cold: the origin's pages in the page cache, or none
+prepare() {  # cache: the origin's pages in the page cache, or none
   if [ "$1" = cold ]; then
     dd if=src.zip iflag=nocache count=0 status=none
   else
@@ -78,56 +103,85 @@ cache() {  # warm or cold: the origin's pages in the page cache, or none
   fi
 }
 run() {  # method cache: one timed copy into out/, then the slate wiped
-  cache "$2"
+  prepare "$2"
+  case $1 in
+    zymlan | empty) sleep "$(awk -v p="$pause" -v b="$busy_wait" 'BEGIN { print (p > b ? p - b : 0) }')" ;;
+    *) sleep "$pause" ;;
+  esac
   case $1 in
     zymlan) timed_request src.zip ;;
     empty) timed_request empty.zip ;;
-    dd_65280) timed dd if=src.zip of=out/DEST.ZIP bs=65280 conv=fsync status=none ;;
-    cp_sync) timed sh -c 'cp src.zip out/DEST.ZIP && sync out/DEST.ZIP' ;;
-    dd_1m) timed dd if=src.zip of=out/DEST.ZIP bs=1M conv=fdatasync status=none ;;
     dd_64k) timed dd if=src.zip of=out/DEST.ZIP bs=64K conv=fdatasync status=none ;;
+    dd_1m) timed dd if=src.zip of=out/DEST.ZIP bs=1M conv=fdatasync status=none ;;
+    cp_sync) timed sh -c 'cp src.zip out/DEST.ZIP && sync out/DEST.ZIP' ;;
+    cp_reflink) timed sh -c 'cp --reflink=auto src.zip out/DEST.ZIP && sync out/DEST.ZIP' ;;
+    copy_range) timed "$helper" src.zip out/DEST.ZIP ;;
   esac
   if [ "$1" != empty ] && ! cmp -s src.zip out/DEST.ZIP; then echo "$1: copy differs" >&2; exit 1; fi
   rm -f out/DEST.ZIP
   sync
 }
 
-methods=(zymlan dd_65280 cp_sync dd_1m dd_64k empty)
-declare -A times
-run zymlan warm > /dev/null  # warm-up
-for ((r = 0; r < rounds; r++)); do
-  for c in warm cold; do
-    for ((i = 0; i < ${#methods[@]}; i++)); do
-      m=${methods[$(((i + r) % ${#methods[@]}))]}
-      [ "$m" = empty ] && [ "$c" = cold ] && continue  # nothing to read
-      times[$m.$c]+="$(run "$m" "$c") "
+methods=(zymlan dd_64k dd_1m cp_sync cp_reflink copy_range empty)
+peers=(dd_64k dd_1m cp_sync cp_reflink copy_range)
+declare -A name=([zymlan]="COPY less the fixed cost" [dd_64k]="dd bs=64K conv=fdatasync"
+                 [dd_1m]="dd bs=1M conv=fdatasync" [cp_sync]="cp, sync FILE"
+                 [cp_reflink]="cp --reflink=auto, sync FILE" [copy_range]="copy_file_range, fdatasync"
+                 [empty]="COPY of an empty file")
+# "median [lowest-highest]" of the numbers on standard input.
+spread() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf f " [" f "-" f "]", m, v[1], v[NR] }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+column_of() { tr ' ' '\n' | grep . | cut -d/ -f"$1"; }
+
+printf 'file system: %s (%s); pause %s s; %d rounds; load average %s\n' "$(df --output=fstype . | tail -1)" \
+  "$dir" "$pause" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
+for mib in "${sizes[@]}"; do
+  head -c "$((mib << 20))" /dev/urandom > src.zip
+  sync
+  declare -A times=()
+  run zymlan warm > /dev/null  # warm-up
+  for ((r = 0; r < rounds; r++)); do
+    for c in "${caches[@]}"; do
+      for ((i = 0; i < ${#methods[@]}; i++)); do
+        m=${methods[$(((i + r) % ${#methods[@]}))]}
+        [ "$m" = empty ] && [ "$c" = cold ] && continue  # nothing to read
+        times[$m.$c]+="$(run "$m" "$c") "
+      done
     done
   done
-done
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-wall() { tr ' ' '\n' | cut -d/ -f1; }
-cpu() { tr ' ' '\n' | cut -d/ -f2; }
-declare -A med
-printf '%d MiB, %d rounds, medians of wall/CPU seconds; load average %s\n' "$mib" "$rounds" "$(cut -d' ' -f1-3 /proc/loadavg)"
-for m in empty.warm; do
-  med[$m.wall]=$(wall <<< "${times[$m]}" | median)
-  med[$m.cpu]=$(cpu <<< "${times[$m]}" | median)
-done
-printf 'request overhead (COPY of an empty file): %.3f s, CPU %.3f s  (%s)\n' \
-  "${med[empty.warm.wall]}" "${med[empty.warm.cpu]}" "${times[empty.warm]% }"
-for c in warm cold; do
-  for m in zymlan dd_65280 cp_sync dd_1m dd_64k; do
-    med[$m.$c.wall]=$(wall <<< "${times[$m.$c]}" | median)
-    med[$m.$c.cpu]=$(cpu <<< "${times[$m.$c]}" | median)
-    printf '%-5s %-9s %7.3f s  CPU %6.3f s   (%s)\n' "$c" "$m" "${med[$m.$c.wall]}" "${med[$m.$c.cpu]}" \
-      "${times[$m.$c]% }"
+  # The fixed cost of a request, taken off every COPY.
+  fixed_wall=$(column_of 1 <<< "${times[empty.warm]}" | median)
+  fixed_cpu=$(column_of 2 <<< "${times[empty.warm]}" | median)
+  printf '\n%d MiB: COPY of an empty file %.3f s, CPU %.3f s (medians)\n' "$mib" "$fixed_wall" "$fixed_cpu"
+  for c in "${caches[@]}"; do
+    net=$(tr ' ' '\n' <<< "${times[zymlan.$c]}" | grep . |
+          awk -F/ -v w="$fixed_wall" -v u="$fixed_cpu" '{ printf "%.3f/%.3f ", $1 - w, $2 - u }')
+    times[net.$c]=$net
+    printf '%s, wall s and CPU s, median [range]:\n' "$c"
+    for m in net "${peers[@]}"; do
+      label=${name[$m]:-${name[zymlan]}}
+      printf '  %-30s %s  CPU %s   (%s)\n' "$label" "$(column_of 1 <<< "${times[$m.$c]}" | spread %.3f)" \
+        "$(column_of 2 <<< "${times[$m.$c]}" | spread %.3f)" "${times[$m.$c]% }"
+    done
+    fastest= best=
+    for m in "${peers[@]}"; do
+      w=$(column_of 1 <<< "${times[$m.$c]}" | median)
+      if [ -z "$best" ] || awk -v a="$w" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$w fastest=$m; fi
+    done
+    for m in "${peers[@]}"; do
+      for k in 1 2; do
+        ratios[$k]=$(paste -d' ' <(column_of "$k" <<< "$net") <(column_of "$k" <<< "${times[$m.$c]}") |
+                     awk '$2 > 0 { print $1 / $2 }' | spread %.2f)
+      done
+      mark=; [ "$m" = "$fastest" ] && mark="  <- the fastest peer"
+      printf '  COPY / %-28s %s  CPU %s%s\n' "${name[$m]}" "${ratios[1]}" "${ratios[2]}" "$mark"
+    done
   done
-  for k in wall cpu; do
-    awk -v z="${med[zymlan.$c.$k]}" -v e="${med[empty.warm.$k]}" -v d="${med[dd_65280.$c.$k]}" \
-        -v p="${med[cp_sync.$c.$k]}" -v m="${med[dd_1m.$c.$k]}" -v s="${med[dd_64k.$c.$k]}" -v c="$c" -v k="$k" 'BEGIN {
-      net = z - e
-      printf "%s %-4s COPY less overhead %.3f s; ratio to dd bs=1M conv=fdatasync %.2f (target 1.10), ", c, k, net, net / m
-      printf "to dd bs=64K conv=fdatasync %.2f, to dd bs=65280 conv=fsync %.2f, to cp then sync FILE %.2f\n", net / s, net / d, net / p }'
-  done
+  unset times
 done
+printf '\nservice resident set: %s kB now, %s kB at most seen during a copy, %s kB at its peak (VmHWM)\n' \
+  "$(status_kb VmRSS)" "$rss_max" "$(status_kb VmHWM)"

@@ -3,8 +3,12 @@
 // it. Runs both in turn, `runs` times each, and prints the medians. Then
 // the interpreter against the host's: `COMMAND.COM /c prog args` against
 // `sh -c '/host/path/prog args; :'` (the `; :` keeps sh from handing itself
-// over to the program), started the same way, in pairs.
+// over to the program) and against `sh -c 'prog args; :'`, which searches
+// PATH as the interpreter does, started the same way, in turns. A program
+// that is not along PATH is looked for by both, in vain ("Bad command or
+// file name", "not found"). Every run's output goes to /dev/null.
 //   run_command_bench [runs] [program] [arguments...]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,9 +56,15 @@ double spawn_directly_ms(const std::string& program, std::vector<std::string> ar
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  ::posix_spawn_file_actions_init(&quiet);
+  ::posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   const Clock::time_point start = Clock::now();
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) return -1;
   int status = 0;
   ::waitpid(pid, &status, 0);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -87,6 +98,25 @@ std::optional<Medians> paired(int runs, First first, Second second) {
   return Medians{median_ms(a), median_ms(b)};
 }
 
+// Runs each in turn `runs` times, the first of a turn changing from turn to
+// turn; the medians, or nothing when a run failed to start.
+std::optional<std::vector<double>> in_turns(int runs, const std::vector<std::function<double()>>& starts) {
+  std::vector<std::vector<double>> samples(starts.size());
+  for (int i = 0; i < runs; ++i) {
+    for (size_t k = 0; k < starts.size(); ++k) {
+      const size_t which = (k + static_cast<size_t>(i)) % starts.size();
+      samples[which].push_back(starts[which]());
+      if (samples[which].back() < 0) {
+        std::fprintf(stderr, "a run failed to start\n");
+        return std::nullopt;
+      }
+    }
+  }
+  std::vector<double> out;
+  for (std::vector<double>& s : samples) out.push_back(median_ms(std::move(s)));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,15 +130,26 @@ int main(int argc, char** argv) {
     line += argv[i];
   }
   const std::string program = host_program(name);
-  if (program.empty()) {
-    std::fprintf(stderr, "%s: not found along PATH\n", name.c_str());
-    return 1;
-  }
 
   dos::MachineOptions options = dos::Machine::host_options();
   options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
   options.raw_terminal = false;
   dos::Machine machine(std::move(options));
+  const std::string interpreter = machine.drives().host_root(dos::Drives::kBuiltinDrive).value_or("") + "/COMMAND.COM";
+  std::string tail;
+  for (size_t i = 1; i < args.size(); ++i) tail += " " + args[i];
+
+  if (program.empty()) {
+    // Looked for along PATH by both, and not found.
+    const std::optional<std::vector<double>> shells =
+        in_turns(runs, {[&] { return spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line}); },
+                        [&] { return spawn_directly_ms("/bin/sh", {"sh", "-c", line + "; :"}); }});
+    if (!shells) return 1;
+    std::printf("runs: %d  program: %s, not along PATH\n", runs, name.c_str());
+    std::printf("COMMAND.COM /c %s: %.3f ms  sh -c '%s; :': %.3f ms  ratio %.2f (target 1.10, medians)\n", line.c_str(),
+                (*shells)[0], line.c_str(), (*shells)[1], (*shells)[0] / (*shells)[1]);
+    return 0;
+  }
 
   const std::optional<Medians> system_run = paired(
       runs, [&] { return spawn_directly_ms(program, args); }, [&] { return system_ms(machine, line); });
@@ -117,14 +158,18 @@ int main(int argc, char** argv) {
   std::printf("direct posix_spawn+wait: %.3f ms  dos::system: %.3f ms  extra: %.3f ms (medians)\n",
               system_run->first, system_run->second, system_run->second - system_run->first);
 
-  const std::string interpreter = machine.drives().host_root(dos::Drives::kBuiltinDrive).value_or("") + "/COMMAND.COM";
-  std::string host_line = program;
-  for (size_t i = 1; i < args.size(); ++i) host_line += " " + args[i];
-  const std::optional<Medians> shells = paired(
-      runs, [&] { return spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line}); },
-      [&] { return spawn_directly_ms("/bin/sh", {"sh", "-c", host_line + "; :"}); });
+  const std::string host_line = program + tail;
+  const std::optional<std::vector<double>> shells =
+      in_turns(runs, {[&] { return spawn_directly_ms(interpreter, {"COMMAND.COM", "/c", line}); },
+                      [&] { return spawn_directly_ms("/bin/sh", {"sh", "-c", host_line + "; :"}); },
+                      [&] { return spawn_directly_ms("/bin/sh", {"sh", "-c", line + "; :"}); }});
   if (!shells) return 1;
-  std::printf("COMMAND.COM /c %s: %.3f ms  sh -c '%s; :': %.3f ms  ratio %.2f (target 1.20, medians)\n",
-              line.c_str(), shells->first, host_line.c_str(), shells->second, shells->first / shells->second);
+  std::printf("COMMAND.COM /c %s: %.3f ms  sh -c '%s; :': %.3f ms  ratio %.2f (target 1.10, medians)\n", line.c_str(),
+              (*shells)[0], host_line.c_str(), (*shells)[1], (*shells)[0] / (*shells)[1]);
+  // sh runs its own true, false and echo without a search.
+  if (name != "true" && name != "false" && name != "echo") {
+    std::printf("  sh -c '%s; :', searching PATH too: %.3f ms  ratio %.2f\n", line.c_str(), (*shells)[2],
+                (*shells)[0] / (*shells)[2]);
+  }
   return 0;
 }

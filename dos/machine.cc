@@ -104,7 +104,7 @@ const ProgramBody* Machine::program(std::string_view dos_path) const {
   return it == programs_.end() ? nullptr : &it->second;
 }
 
-MachineOptions Machine::host_options() {
+MachineOptions Machine::host_options(bool display) {
   host::Host& host = *host::posix_host();
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
@@ -115,7 +115,7 @@ MachineOptions Machine::host_options() {
   // The display fills the terminal's height; without colours it is the
   // monochrome one.
   out.video.rows = kDefaultRows;
-  if (host.is_terminal(host::kStandardOutput)) {
+  if (display && host.is_terminal(host::kStandardOutput)) {
     out.video.terminal_fd = host::kStandardOutput;
     if (std::optional<host::TerminalSize> size = host.terminal_size(host::kStandardOutput)) out.video.rows = size->rows;
     std::optional<bios::TerminalCaps> caps = bios::TerminalCaps::load({});

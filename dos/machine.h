@@ -92,8 +92,11 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   // A machine for the running process: its environment, working directory
-  // and the built-in drive beside the executable.
-  static MachineOptions host_options();
+  // and the built-in drive beside the executable. With `display`, a
+  // terminal on standard output is where the display can be shown, in the
+  // mode its description allows; a program that never shows the display
+  // (the interpreter) leaves the terminal and its description alone.
+  static MachineOptions host_options(bool display = true);
 
   host::Host& host() const { return *host_; }
   Drives& drives() { return drives_; }

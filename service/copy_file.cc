@@ -1,13 +1,14 @@
-// The file copier behind COPY: one read per block of the copy buffer and
-// progress after every block, the blocks written in page-aligned pieces;
-// then the origin's stamp on the copy and the request's shell command.
+// The file copier behind COPY: the data moved by the machine's file copier
+// (inside the host where it can), progress shown after every block of the
+// copy buffer's size; then the statistics, the log line, the origin's stamp
+// on the copy and the request's shell command.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-#include "dos/aligned_writer.h"
 #include "dos/drives.h"
 #include "dos/error.h"
+#include "dos/file_copier.h"
 #include "dos/format.h"
 #include "service/display_case.h"
 #include "service/service.h"
@@ -57,25 +58,32 @@ CopyResult Service::copy_file(const std::string& origin, const std::string& temp
     const int64_t now = clock.seconds();
     return now > start ? now - start : int64_t{1};  // at least 1: rates never divide by zero
   };
-  const std::span<uint8_t> buffer = copy_buffer_.first(block_size);
-  dos::AlignedWriter writer(*target);
+  // The blocks are the unit of progress, whatever pieces the data moves in:
+  // a line for each block as soon as it is copied whole, and for the last
+  // one at the end.
   int64_t copied = 0;
+  int64_t shown = 0;
+  auto show_blocks = [&](bool ended) {
+    while (shown < copied && (ended || copied - shown >= static_cast<int64_t>(block_size))) {
+      shown = std::min(shown + static_cast<int64_t>(block_size), copied);
+      screen_.rewind_line();
+      screen_.printf(1, screen::window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(shown),
+                     static_cast<unsigned long>(shown / seconds_since_start()));
+    }
+  };
+  dos::FileCopier copier(*source, *target);
   // Up to the length found at the start, so that an origin another program
   // keeps appending to cannot hold the service: it is copied as it was. One
   // that shrinks ends the copy at its new end.
   while (copied < length) {
-    const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block_size), length - copied));
-    dos::Result<size_t> got = source->read(buffer.first(wanted));
+    dos::Result<size_t> got = copier.copy(static_cast<size_t>(length - copied));
+    // A full disk comes back as no_space: a partial copy is never a success.
     if (!got.ok()) return abandon(got.error());
     if (*got == 0) break;
-    // A full disk comes back as no_space: a partial copy is never a success.
-    if (dos::Error put = writer.write(buffer.first(*got)); put != dos::Error::none) return abandon(put);
     copied += static_cast<int64_t>(*got);
-    screen_.rewind_line();
-    screen_.printf(1, screen::window::kActivity, "%lu bytes  %lu cps", static_cast<unsigned long>(copied),
-                   static_cast<unsigned long>(copied / seconds_since_start()));
+    show_blocks(copied == length);
   }
-  if (dos::Error put = writer.finish(); put != dos::Error::none) return abandon(put);
+  show_blocks(true);
   const int64_t elapsed = seconds_since_start();
   if (stamp) target->set_host_stamp(*stamp);
   // On the disk itself before anything else happens to it; a network drive

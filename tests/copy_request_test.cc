@@ -3,6 +3,7 @@
 // origins that change while they are copied.
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -472,24 +473,125 @@ TEST(CopyTest, LongNamesAreCutAsDosCutsThemAndTheTemporaryWithThem) {
   EXPECT_TRUE(c.temporaries().empty());
 }
 
+// How the host takes the copy: inside it, or read and written where it
+// cannot copy between the two file systems.
+struct DataPath {
+  const char* what;
+  bool across;  // copies inside the host fail with EXDEV
+};
+const DataPath kDataPaths[] = {{"inside the host", false}, {"across file systems", true}};
+
+void take(Copier& c, const DataPath& path) {
+  if (path.across) c.f.host->fail({.call = dos::host::Call::copy_range, .path = "", .error = EXDEV});
+}
+
 TEST(CopyTest, AnOriginThatChangesWhileCopiedEndsTheCopyAndCountsItsLength) {
-  const size_t length = 3 * 65280 + 100;
+  // Larger than the pieces the data moves in, so that the change comes
+  // in the middle of the copy.
+  const size_t length = 3 * 1024 * 1024 + 100;
+  const size_t shrunk = 2 * 1024 * 1024 + 100;
   struct Case { const char* what; std::function<void(const std::string&)> change; size_t copied; };
   const Case cases[] = {
       {"grows", [](const std::string& path) { test::write_file(path, content(length) + content(65280)); }, length},
-      {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, 70000); }, 70000},
+      {"shrinks", [](const std::string& path) { std::filesystem::resize_file(path, shrunk); }, shrunk},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    Copier c;
-    c.start();
-    const std::string origin = c.host("DL/FILE.ZIP");
-    test::write_file(origin, content(length));
-    c.when_shown(" bytes  ", [&] { k.change(origin); });  // after the first block
+  for (const DataPath& path : kDataPaths) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(path.what) + ", " + k.what);
+      Copier c;
+      c.start();
+      take(c, path);
+      const std::string origin = c.host("DL/FILE.ZIP");
+      test::write_file(origin, content(length));
+      test::write_file(c.host("OUT/NEW.ZIP"), "old");
+      std::vector<std::string> during;
+      c.when_shown(" bytes  ", [&] {  // after the first block
+        k.change(origin);
+        // Nothing half-written is in place meanwhile.
+        during = test::list_dir(c.host("OUT"));
+        during.push_back(read_file(c.host("OUT/NEW.ZIP")));
+      });
 
-    EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
-    EXPECT_TRUE(holds(c.host("OUT/NEW.ZIP"), content(length).substr(0, k.copied)));
-    EXPECT_EQ(c.f.service->stats().bytes[zymlan::TOTAL_SLOT], static_cast<float>(length));
+      EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
+      EXPECT_EQ(during, (std::vector<std::string>{"NEW.ZIP", "old"}));
+      EXPECT_TRUE(holds(c.host("OUT/NEW.ZIP"), content(length).substr(0, k.copied)));
+      EXPECT_EQ(count(c.output, " bytes  "), (k.copied + 65279) / 65280);
+      EXPECT_NE(c.output.find(std::to_string(k.copied) + " bytes  "), std::string::npos);
+      EXPECT_EQ(c.f.service->stats().bytes[zymlan::TOTAL_SLOT], static_cast<float>(length));
+      EXPECT_TRUE(c.temporaries().empty());
+    }
+  }
+}
+
+TEST(CopyTest, TheCopyIsExactWhateverPathTheDataTakes) {
+  struct Origin { const char* what; size_t size; bool sparse; };
+  const Origin origins[] = {
+      {"blocks and an odd tail", 40 * 65280 + 5, false},
+      {"a sparse file", 3 * 1024 * 1024 + 77, true},
+  };
+  for (const DataPath& path : kDataPaths) {
+    for (const Origin& origin : origins) {
+      SCOPED_TRACE(std::string(path.what) + ", " + origin.what);
+      Copier c;
+      c.start();
+      take(c, path);
+      const std::string name = c.host("DL/FILE.ZIP");
+      std::string expected = content(origin.size);
+      if (origin.sparse) {
+        // A hole but for the first and the last 5000 bytes.
+        expected = content(5000) + std::string(origin.size - 10000, '\0') + content(5000);
+        test::write_file(name, content(5000));
+        std::filesystem::resize_file(name, origin.size - 5000);
+        std::ofstream(name, std::ios::binary | std::ios::app) << content(5000);
+      } else {
+        test::write_file(name, expected);
+      }
+      EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\NEW.ZIP"), "ZYMLAN: Copy successful.");
+      EXPECT_TRUE(holds(c.host("OUT/NEW.ZIP"), expected));
+      EXPECT_EQ(count(c.output, " bytes  "), (origin.size + 65279) / 65280);  // a line per block
+      EXPECT_NE(c.output.find("  file length ............ " + std::to_string(origin.size) + "\r\n"),
+                std::string::npos);
+      EXPECT_EQ(c.f.service->stats().bytes[W_SLOT], static_cast<float>(origin.size));
+      // Inside the host the service reads nothing of the origin itself.
+      const int reads = c.f.host->count(dos::host::Call::read, "DL/FILE.ZIP");
+      if (path.across) {
+        EXPECT_GT(reads, 0);
+      } else {
+        EXPECT_EQ(reads, 0);
+      }
+    }
+  }
+}
+
+TEST(CopyTest, AFailedWriteBackMidCopyIsAWriteError) {
+  // Three of the windows that are written back as the copy goes.
+  const size_t length = 3 * 8 * 1024 * 1024 + 5;
+  struct Row { const DataPath& path; int error; int number; std::string text; };
+  const Row rows[] = {
+      {kDataPaths[0], EIO, 5, "Permission denied"},
+      {kDataPaths[1], EIO, 5, "Permission denied"},
+      {kDataPaths[0], ENOSPC, 28, "No space left on device"},
+  };
+  const std::string data = content(length);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.path.what) + ", error " + std::to_string(row.error));
+    Copier c;
+    test::write_file(c.host("DL/FILE.ZIP"), data);
+    test::write_file(c.host("OUT/OLD.ZIP"), "old");
+    c.start();
+    c.fault_during_copy([&](dos::host::FaultyHost& host) {
+      take(c, row.path);
+      host.fail({.call = dos::host::Call::write_back, .path = "", .nth = 2, .error = row.error});
+    });
+    EXPECT_EQ(c.copy("W:\\DL\\FILE.ZIP", "W:\\OUT\\OLD.ZIP", "SCAN %s"), "ZYMLAN: " + row.text + "\r\n");
+    EXPECT_NE(c.output.find("\r\n  COPY FAIL " + std::to_string(row.number) + "\r\n  : " + row.text + "\n\r\n"),
+              std::string::npos)
+        << c.output.substr(0, 2000);
+    EXPECT_EQ(read_file(c.host("OUT/OLD.ZIP")), "old");
+    EXPECT_EQ(test::list_dir(c.host("OUT")), std::vector<std::string>{"OLD.ZIP"});
+    EXPECT_EQ(c.total_files(), 0.0f);
+    EXPECT_EQ(read_file(c.host("ZYM.LOG")).find("COPY"), std::string::npos);
+    EXPECT_TRUE(c.commands.empty());
   }
 }
 

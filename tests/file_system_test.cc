@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/aligned_writer.h"
 #include "tests/support/file_services.h"
 #include "tests/support/host_conditions.h"
 #include "tests/support/scratch.h"
@@ -203,37 +202,6 @@ TEST_F(FileSystemTest, ShortWriteReportsTheCountNotAnError) {
   const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(*f->write(data), 5u);
   EXPECT_EQ(*f->write(data), 0u);
-}
-
-TEST_F(FileSystemTest, AlignedWriterKeepsEveryByteInPlaceAndStopsAtAFullDisk) {
-  constexpr size_t kPiece = dos::AlignedWriter::kWriteSize;
-  std::string data(2 * kPiece + 12345, '\0');
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + i / 4093) % 251);
-  auto bytes = [&](size_t at, size_t n) { return std::span(reinterpret_cast<const uint8_t*>(data.data()) + at, n); };
-  // Odd-sized pieces, one of them across a whole buffer and a half.
-  const size_t sizes[] = {1, 65280, kPiece + kPiece / 2, 4093};
-  {
-    dos::Result<dos::File> f = fs_.create("D:\\COPY.DAT");
-    ASSERT_TRUE(f.ok());
-    dos::AlignedWriter writer(*f);
-    size_t at = 0;
-    for (size_t i = 0; at < data.size(); ++i) {
-      const size_t n = std::min(sizes[i % 4], data.size() - at);
-      ASSERT_EQ(writer.write(bytes(at, n)), Error::none);
-      at += n;
-    }
-    ASSERT_EQ(writer.finish(), Error::none);
-  }
-  EXPECT_TRUE(test::read_file(dir_ / "COPY.DAT") == data);
-
-  faults_.write_budget = static_cast<int64_t>(kPiece) + 10;
-  dos::Result<dos::File> f = fs_.create("D:\\FULL.DAT");
-  ASSERT_TRUE(f.ok());
-  dos::AlignedWriter writer(*f);
-  EXPECT_EQ(writer.write(bytes(0, kPiece + 100)), Error::none);  // the first buffer fits
-  EXPECT_EQ(writer.finish(), Error::no_space);
-  EXPECT_EQ(writer.write(bytes(0, kPiece)), Error::no_space);  // and nothing more is written
-  EXPECT_EQ(*f->length(), static_cast<int64_t>(kPiece) + 10);
 }
 
 TEST_F(FileSystemTest, ReadFaultsAfterTheBudgetAndUnreadableStamps) {

@@ -155,6 +155,28 @@ Outcome<int64_t> FaultyHost::seek(int fd, int64_t offset, Whence whence) {
   return real_->seek(fd, offset, whence);
 }
 
+Outcome<size_t> FaultyHost::copy_range(int from, int to, size_t length) {
+  if (const Fault* f = meet(Call::copy_range, path_of(from), path_of(to))) {
+    if (!f->short_count) return failed(f);
+    length = std::min(length, *f->short_count);
+  }
+  // The bytes count against both budgets, as a read and a write would.
+  if (read_budget >= 0) {
+    if (read_budget == 0 && length > 0) return Outcome<size_t>::failure(EACCES);
+    length = std::min<size_t>(length, static_cast<size_t>(read_budget));
+  }
+  if (write_budget >= 0) {
+    if (write_budget == 0 && length > 0) return Outcome<size_t>::failure(ENOSPC);
+    length = std::min<size_t>(length, static_cast<size_t>(write_budget));
+  }
+  Outcome<size_t> copied = real_->copy_range(from, to, length);
+  if (copied.ok()) {
+    if (read_budget >= 0) read_budget -= static_cast<int64_t>(*copied);
+    if (write_budget >= 0) write_budget -= static_cast<int64_t>(*copied);
+  }
+  return copied;
+}
+
 Outcome<FileInfo> FaultyHost::info(int fd) {
   if (const Fault* f = meet_fd(Call::info, fd)) return failed(f);
   return real_->info(fd);
@@ -214,6 +236,21 @@ Status FaultyHost::allocate(int fd, int64_t offset, int64_t length) {
 Status FaultyHost::sync(int fd) {
   if (const Fault* f = meet_fd(Call::sync, fd)) return failed(f);
   return real_->sync(fd);
+}
+
+Status FaultyHost::start_write_back(int fd, int64_t offset, int64_t length) {
+  if (const Fault* f = meet_fd(Call::write_back, fd)) return failed(f);
+  return real_->start_write_back(fd, offset, length);
+}
+
+Status FaultyHost::wait_write_back(int fd, int64_t offset, int64_t length) {
+  if (const Fault* f = meet_fd(Call::write_back, fd)) return failed(f);
+  return real_->wait_write_back(fd, offset, length);
+}
+
+Status FaultyHost::drop_cached(int fd, int64_t offset, int64_t length) {
+  if (const Fault* f = meet_fd(Call::drop_cached, fd)) return failed(f);
+  return real_->drop_cached(fd, offset, length);
 }
 
 Status FaultyHost::sync_directory(const std::string& path) {

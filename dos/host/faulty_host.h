@@ -29,6 +29,7 @@ enum class Call : uint8_t {
   read,            // read, read_at
   write,           // write, write_at
   seek,
+  copy_range,
   info,            // info, link_info
   modified_time,
   set_modified_time,
@@ -37,6 +38,8 @@ enum class Call : uint8_t {
   truncate,
   allocate,
   sync,
+  write_back,      // start_write_back, wait_write_back
+  drop_cached,
   sync_directory,
   lock,            // lock, locked_by_other
   link,
@@ -85,12 +88,13 @@ class FaultyHost final : public Host {
   // `path` so far, faulted or not.
   int count(Call call, std::string_view path = {}) const;
 
-  // Bytes that writes may still store before the disk is full: a write past
-  // it stores what fits and reports the short count, as a full disk does.
-  // Negative: no limit.
+  // Bytes that writes (and copies inside the host) may still store before
+  // the disk is full: a write past it stores what fits and reports the
+  // short count, as a full disk does. Negative: no limit.
   int64_t write_budget = -1;
-  // Bytes that reads may still return before a read fails with EACCES, as
-  // on a share where another program locked the file. Negative: no limit.
+  // Bytes that reads (and copies inside the host) may still return before
+  // a read fails with EACCES, as on a share where another program locked
+  // the file. Negative: no limit.
   int64_t read_budget = -1;
   // Reading an open file's modification time fails.
   bool stamps_unreadable = false;
@@ -112,6 +116,7 @@ class FaultyHost final : public Host {
   Outcome<size_t> write(int fd, std::span<const uint8_t> from) override;
   Outcome<size_t> write_at(int fd, std::span<const uint8_t> from, int64_t offset) override;
   Outcome<int64_t> seek(int fd, int64_t offset, Whence whence) override;
+  Outcome<size_t> copy_range(int from, int to, size_t length) override;
   Outcome<FileInfo> info(int fd) override;
   Outcome<FileInfo> info(const std::string& path) override;
   Outcome<FileInfo> link_info(const std::string& path) override;
@@ -123,6 +128,9 @@ class FaultyHost final : public Host {
   Status truncate(int fd, int64_t length) override;
   Status allocate(int fd, int64_t offset, int64_t length) override;
   Status sync(int fd) override;
+  Status start_write_back(int fd, int64_t offset, int64_t length) override;
+  Status wait_write_back(int fd, int64_t offset, int64_t length) override;
+  Status drop_cached(int fd, int64_t offset, int64_t length) override;
   Status sync_directory(const std::string& path) override;
   Status lock(int fd, bool exclusive) override;
   Outcome<bool> locked_by_other(int fd, bool exclusive) override;

@@ -240,6 +240,14 @@ class Host {
   virtual Outcome<size_t> write(int fd, std::span<const uint8_t> from) = 0;
   virtual Outcome<size_t> write_at(int fd, std::span<const uint8_t> from, int64_t offset) = 0;
   virtual Outcome<int64_t> seek(int fd, int64_t offset, Whence whence) = 0;
+  // Copies up to `length` bytes from `from`'s position to `to`'s inside
+  // the host, never through this process, or by sharing the data where the
+  // file system can; both positions move on by the count. 0 at the end of
+  // `from`. A full disk gives a short count first, then ENOSPC. EXDEV when
+  // the two file systems cannot copy between them; EINVAL, ENOSYS,
+  // EOPNOTSUPP or EPERM where the host cannot copy these two files at all
+  // (a device, a pipe, an old kernel, a sandbox): read and write instead.
+  virtual Outcome<size_t> copy_range(int from, int to, size_t length) = 0;
 
   virtual Outcome<FileInfo> info(int fd) = 0;
   // What `path` names, following symbolic links.
@@ -259,6 +267,18 @@ class Host {
   virtual Status allocate(int fd, int64_t offset, int64_t length) = 0;
   // Flushes the file's data and its metadata to the disk itself.
   virtual Status sync(int fd) = 0;
+  // Starts writing the cached data of [offset, offset + length) to the
+  // disk, without waiting; EINVAL, ESPIPE or ENOSYS where the file cannot.
+  virtual Status start_write_back(int fd, int64_t offset, int64_t length) = 0;
+  // Waits until the data of [offset, offset + length) is written, starting
+  // what is not under way yet; a write that failed is its error (EIO,
+  // ENOSPC). Neither the metadata nor the disk's own cache is flushed:
+  // only sync makes the data durable.
+  virtual Status wait_write_back(int fd, int64_t offset, int64_t length) = 0;
+  // The data of [offset, offset + length) will not be read again: what of
+  // it is cached and already on the disk may leave the cache. Only advice:
+  // a host may keep it.
+  virtual Status drop_cached(int fd, int64_t offset, int64_t length) = 0;
   // Flushes a directory, so that names made in it survive a power loss.
   virtual Status sync_directory(const std::string& path) = 0;
 

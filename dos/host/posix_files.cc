@@ -131,6 +131,10 @@ Outcome<int64_t> PosixHost::seek(int fd, int64_t offset, Whence whence) {
   return static_cast<int64_t>(at);
 }
 
+Outcome<size_t> PosixHost::copy_range(int from, int to, size_t length) {
+  return transfer([&] { return ::copy_file_range(from, nullptr, to, nullptr, length, 0); });
+}
+
 Outcome<FileInfo> PosixHost::info(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Outcome<FileInfo>::failure(errno);
@@ -181,6 +185,20 @@ Status PosixHost::allocate(int fd, int64_t offset, int64_t length) {
 }
 
 Status PosixHost::sync(int fd) { return from_rc(::fsync(fd)); }
+
+Status PosixHost::start_write_back(int fd, int64_t offset, int64_t length) {
+  return from_rc(::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE));
+}
+
+Status PosixHost::wait_write_back(int fd, int64_t offset, int64_t length) {
+  return from_rc(::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER));
+}
+
+Status PosixHost::drop_cached(int fd, int64_t offset, int64_t length) {
+  const int rc = ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+  return rc == 0 ? Status() : Status::failure(rc);
+}
 
 Status PosixHost::sync_directory(const std::string& path) {
   const int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -20,6 +20,7 @@ class PosixHost final : public Host {
   Outcome<size_t> write(int fd, std::span<const uint8_t> from) override;
   Outcome<size_t> write_at(int fd, std::span<const uint8_t> from, int64_t offset) override;
   Outcome<int64_t> seek(int fd, int64_t offset, Whence whence) override;
+  Outcome<size_t> copy_range(int from, int to, size_t length) override;
   Outcome<FileInfo> info(int fd) override;
   Outcome<FileInfo> info(const std::string& path) override;
   Outcome<FileInfo> link_info(const std::string& path) override;
@@ -31,6 +32,9 @@ class PosixHost final : public Host {
   Status truncate(int fd, int64_t length) override;
   Status allocate(int fd, int64_t offset, int64_t length) override;
   Status sync(int fd) override;
+  Status start_write_back(int fd, int64_t offset, int64_t length) override;
+  Status wait_write_back(int fd, int64_t offset, int64_t length) override;
+  Status drop_cached(int fd, int64_t offset, int64_t length) override;
   Status sync_directory(const std::string& path) override;
   Status lock(int fd, bool exclusive) override;
   Outcome<bool> locked_by_other(int fd, bool exclusive) override;

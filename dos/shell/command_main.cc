@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     tail += argv[i];
   }
 
-  dos::MachineOptions options = dos::Machine::host_options();
+  // The interpreter's output is text, never the display: no terminal
+  // description is looked up for it.
+  dos::MachineOptions options = dos::Machine::host_options(false);
   // This program lives on the built-in drive itself.
   if (!options.program_host_path.empty())
     options.builtin_dir = options.program_host_path.substr(0, options.program_host_path.rfind('/'));

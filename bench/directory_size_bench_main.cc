@@ -9,10 +9,8 @@
 // DIR of 10,000 or more files through COMMAND.COM into a file, as a DOS
 // request runs it, against `ls -l` into a file.
 //   directory_size_bench zymlan-program command-com [stats] [copies] [counts...]
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,13 +31,18 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using bench::Clock;
+using bench::cpu_seconds;
+using bench::make_files;
+using bench::median;
+using bench::seconds_since;
+using bench::start;
+using bench::stop;
+using bench::write_file;
 
 // Every sample, for a look at the spread: "STATS 0: 1.0012 1.0020 ...".
 void show_samples(const char* what, int files, const std::vector<double>& values, double unit) {
@@ -48,69 +51,6 @@ void show_samples(const char* what, int files, const std::vector<double>& values
   std::fprintf(stderr, "\n");
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// `count` empty files of 8.3 names, as a board's other files are.
-void make_files(const std::string& dir, int count) {
-  std::filesystem::create_directories(dir);
-  for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%07d.TXT", i);
-    const int fd = ::open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-}
-
-// The CPU time a process has used so far, in seconds.
-double cpu_of(pid_t pid) {
-  clockid_t id{};
-  timespec ts{};
-  if (::clock_getcpuclockid(pid, &id) != 0 || ::clock_gettime(id, &ts) != 0) return 0;
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// Starts `argv` in `cwd` with `env`, input from /dev/null and output into
-// `out`.
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
-            const std::string& out) {
-  std::vector<char*> args;
-  std::vector<std::string> a = argv;
-  for (std::string& s : a) args.push_back(s.data());
-  args.push_back(nullptr);
-  std::vector<std::string> e = env;
-  std::vector<char*> envp;
-  for (std::string& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int failed = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
-    std::fprintf(stderr, "cannot start %s\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return pid;
-}
-
-// Wall and CPU seconds of one run to its end.
 struct Run {
   double wall = 0;
   double cpu = 0;
@@ -201,25 +141,19 @@ pid_t start_sleeping_peer(const std::string& dir) {
   return pid;
 }
 
-void stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-}
-
 // One request: written as LAN05.TMP, renamed into place; its latency to
 // the answer and the service's CPU time up to the removal of its busy
 // marker.
 bool one_request(pid_t service, Arrivals& arrivals, const std::string& req, const std::string& text, double& latency,
                  double& cpu) {
   write_file(req + "/LAN05.TMP", text);
-  const double cpu_before = cpu_of(service);
+  const double cpu_before = cpu_seconds(service);
   const Clock::time_point begin = Clock::now();
   ::rename((req + "/LAN05.TMP").c_str(), (req + "/LAN05.REQ").c_str());
   if (!arrivals.wait_for("LAN05.RSP")) return false;
   latency = seconds_since(begin);
   if (!arrivals.wait_for("ZYMLAN05.BSY", true)) return false;
-  cpu = cpu_of(service) - cpu_before;
+  cpu = cpu_seconds(service) - cpu_before;
   std::remove((req + "/LAN05.RSP").c_str());
   std::remove((req + "/LAN05.ACK").c_str());
   return true;
@@ -244,10 +178,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   // directory with the other files, the copies in an empty one, so that
   // the copies' figures are the destination directory's alone.
   auto start_service = [&](const std::string& request_dir) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("DOS_DRIVE_R=" + request_dir);
-    env.push_back("DOS_DRIVE_D=" + top);
+    const std::vector<std::string> env = bench::environment_with({"DOS_DRIVE_R=" + request_dir, "DOS_DRIVE_D=" + top});
     const pid_t pid = start({zymlan, "R:\\", "/V", "/T1"}, env, top, request_dir + ".out");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // started, first looks made
     return pid;
@@ -257,13 +188,13 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   // Idle, with the sleeping loop beside it over the same seconds.
   const pid_t peer = start_sleeping_peer(req);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const double idle_from = cpu_of(service);
-  const double peer_from = cpu_of(peer);
+  const double idle_from = cpu_seconds(service);
+  const double peer_from = cpu_seconds(peer);
   const Clock::time_point idle_begin = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const double idle_seconds = seconds_since(idle_begin);
-  f.idle_cpu = (cpu_of(service) - idle_from) / idle_seconds;
-  f.peer_idle_cpu = (cpu_of(peer) - peer_from) / idle_seconds;
+  f.idle_cpu = (cpu_seconds(service) - idle_from) / idle_seconds;
+  f.peer_idle_cpu = (cpu_seconds(peer) - peer_from) / idle_seconds;
   stop(peer);
 
   // A request's CPU time is all the service spends from its start to the
@@ -271,7 +202,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   // taken over the whole phase; each one's own, up to the removal of its
   // busy marker, is shown beside.
   std::vector<double> latencies, cpus;
-  double phase_from = cpu_of(service);
+  double phase_from = cpu_seconds(service);
   {
     Arrivals arrivals(req);
     for (int i = 0; i < stats; ++i) {
@@ -288,7 +219,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
     }
   }
   std::this_thread::sleep_for(std::chrono::seconds(3));  // the looks after the last one
-  f.stats_cpu = (cpu_of(service) - phase_from) / stats;
+  f.stats_cpu = (cpu_seconds(service) - phase_from) / stats;
   stop(service);
   show_samples("STATS latency (s), files", files, latencies, 1);
   show_samples("STATS CPU up to its busy marker's removal (ms), files", files, cpus, 1e3);
@@ -299,7 +230,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
   service = start_service(creq);
   latencies.clear();
   cpus.clear();
-  phase_from = cpu_of(service);
+  phase_from = cpu_seconds(service);
   {
     Arrivals arrivals(creq);
     for (int i = 0; i < copies; ++i) {
@@ -319,7 +250,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
     }
   }
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  f.copy_cpu = (cpu_of(service) - phase_from) / copies;
+  f.copy_cpu = (cpu_seconds(service) - phase_from) / copies;
   stop(service);
   show_samples("COPY latency (s), files", files, latencies, 1);
   show_samples("COPY CPU up to its busy marker's removal (ms), files", files, cpus, 1e3);
@@ -332,9 +263,7 @@ Figures measure(const std::string& zymlan, const std::string& base, int files, i
 void compare_dir(const std::string& command_com, const std::string& base, int files, int runs) {
   const std::string top = base + "/n" + std::to_string(files);
   const std::string dl = top + "/dl";
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("DOS_DRIVE_D=" + top);
+  const std::vector<std::string> env = bench::environment_with({"DOS_DRIVE_D=" + top});
   std::vector<double> dir_wall, dir_cpu, ls_wall, ls_cpu;
   for (int i = 0; i < runs; ++i) {
     Run d = run_to_end({command_com, "/c", "DIR D:\\DL"}, env, top, top + "/dir.txt");

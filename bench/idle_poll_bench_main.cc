@@ -4,7 +4,6 @@
 // directory, the least a poll can do to learn that nothing came. The
 // directory is left quiet first, as a real one is between requests.
 //   idle_poll_bench [polls] [file counts...]
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dos/file_system.h"
 #include "dos/machine.h"
 #include "screen/console.h"
@@ -39,15 +39,6 @@ class NullConsole : public zymlan::screen::Console {
   void put(std::string_view) override {}
 };
 
-void make_files(const std::string& dir, int count) {
-  for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%07d.TXT", i);
-    const int fd = ::open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-}
-
 struct Figures {
   double poll_us;
   double stat_us;
@@ -56,7 +47,7 @@ struct Figures {
 Figures measure(const std::string& base, int files, int polls) {
   const std::string req = base + "/req" + std::to_string(files);
   std::filesystem::create_directory(req);
-  make_files(req, files);
+  bench::make_files(req, files);
 
   dos::MachineOptions options;
   options.host_env = {"DOS_DRIVE_R=" + req};

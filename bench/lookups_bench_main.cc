@@ -4,12 +4,8 @@
 // For each: the median time from the request's arrival to its answer, and
 // the service's CPU time per request less what it spends idle in as long.
 //   lookups_bench zymlan-program [requests] [file counts...]
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,53 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// CPU seconds of a process so far, to the nanosecond the scheduler keeps.
-double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double nanoseconds = 0;
-  in >> nanoseconds;
-  return nanoseconds / 1e9;
-}
-
-// The most memory the process has held (kB).
-long peak_kb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
-
-void fill(const std::string& dir, int count) {
-  std::filesystem::create_directories(dir);
-  for (int i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/F%07d.DAT", i);
-    ::close(::open((dir + name).c_str(), O_WRONLY | O_CREAT, 0644));
-  }
-}
+using bench::Clock;
+using bench::cpu_seconds;
+using bench::exists;
+using bench::peak_kb;
+using bench::write_file;
 
 struct Figures {
   double latency = 0;    // median seconds from arrival to answer
@@ -77,28 +39,13 @@ Figures measure(const std::string& program, const std::string& base, int others,
   const std::string req = base + "/req";
   const std::string out = base + "/out";
   std::filesystem::create_directories(req);
-  fill(copy ? out : req, others);
+  bench::make_files(copy ? out : req, others);
   std::filesystem::create_directories(out);
   write_file(base + "/origin.bin", std::string(4096, 'x'));
 
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-  env_text.push_back("DOS_DRIVE_R=" + req);
-  env_text.push_back("DOS_DRIVE_W=" + base);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args{"zymlan", "R:\\", "/V", "/T1"};
-  std::vector<char*> argvp;
-  for (std::string& a : args) argvp.push_back(a.data());
-  argvp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, base.c_str());
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvp.data(), envp.data()) != 0) std::exit(1);
+  const pid_t pid = bench::start({program, "R:\\", "/V", "/T1"},
+                                 bench::environment_with({"DOS_DRIVE_R=" + req, "DOS_DRIVE_W=" + base}), base,
+                                 "/dev/null");
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // started, and its directories quiet
 
   Figures f;
@@ -120,7 +67,7 @@ Figures measure(const std::string& program, const std::string& base, int others,
     while (!exists(req + "/LAN05.RSP")) {
       if (Clock::now() - start > std::chrono::seconds(20)) {
         std::fprintf(stderr, "no answer within 20 s\n");
-        ::kill(pid, SIGTERM);
+        bench::stop(pid);
         std::exit(1);
       }
       std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -136,14 +83,10 @@ Figures measure(const std::string& program, const std::string& base, int others,
     if (copy) std::remove((out + "/COPY" + std::to_string(i) + ".BIN").c_str());
   }
   f.peak_kb = peak_kb(pid);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  std::sort(latencies.begin(), latencies.end());
-  f.latency = latencies[latencies.size() / 2];
+  bench::stop(pid);
+  f.latency = bench::median(latencies);
   f.first_ms = cpu_ms.front();
-  std::sort(cpu_ms.begin(), cpu_ms.end());
-  f.cpu_ms = cpu_ms[cpu_ms.size() / 2];
+  f.cpu_ms = bench::median(cpu_ms);
   return f;
 }
 

@@ -52,6 +52,7 @@ Figures measure(const std::string& base, int files, int polls) {
   dos::MachineOptions options;
   options.host_env = {"DOS_DRIVE_R=" + req};
   options.host_cwd = base;
+  options.watch_directories = true;  // as the service's own machine
   dos::Machine machine(std::move(options));
   NullConsole console;
   zymlan::screen::Screen screen(machine, console, [&machine] { return machine.clock().milliseconds(); });

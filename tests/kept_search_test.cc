@@ -1,6 +1,7 @@
-// The request search kept from the directory's change events: after every
-// kind of change it answers what a full search answers, each request once,
-// and it is kept only where the events show every change.
+// The request search over a listing kept from the directory's change
+// events: after every kind of change it answers what a fresh read answers,
+// each request once, and it is kept only where the events show every
+// change.
 #include "dos/kept_search.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/host/directories.h"
 #include "tests/support/file_services.h"
 #include "tests/support/scratch.h"
 
@@ -33,10 +35,12 @@ class KeptSearchTest : public ::testing::Test {
  protected:
   KeptSearchTest() { test::make_dir(req_); }
 
-  // The kept search's answer, which must be the full search's too.
+  // The kept search's answer, which must be a fresh read's too: another
+  // machine's, whose listings are kept by no watch and whose directory,
+  // never quiet here, is read at every search.
   std::vector<std::string> found() {
     std::vector<std::string> kept = names_of(search_.find_first());
-    EXPECT_EQ(kept, names_of(files_.fs.find_first(kPattern, 0))) << "the kept names went wrong";
+    EXPECT_EQ(kept, names_of(fresh_.fs.find_first(kPattern, 0))) << "the kept names went wrong";
     return kept;
   }
   void write(const std::string& name) { test::write_file(req_ + "/" + name, "STATS\r\n"); }
@@ -45,7 +49,8 @@ class KeptSearchTest : public ::testing::Test {
 
   test::ScratchDir dir_;
   std::string req_ = dir_ / "REQ";
-  test::FileServices files_{{"DOS_DRIVE_R=" + dir_.path()}, dir_.path(), ""};
+  test::FileServices files_{{"DOS_DRIVE_R=" + dir_.path()}, dir_.path(), "", true};
+  test::FileServices fresh_{{"DOS_DRIVE_R=" + dir_.path()}, dir_.path(), ""};
   dos::KeptSearch search_{files_.fs, kPattern, 0};
 };
 
@@ -92,8 +97,7 @@ TEST_F(KeptSearchTest, EachChangeIsFollowedWithoutReadingTheDirectoryAgain) {
     EXPECT_EQ(found(), step.want) << step.what;
     EXPECT_TRUE(search_.kept()) << step.what;
   }
-  // The full searches above read it at each step; the kept one never.
-  EXPECT_EQ(listings() - before, static_cast<int>(std::size(steps)));
+  EXPECT_EQ(listings(), before) << "the kept search read the directory";
 }
 
 TEST_F(KeptSearchTest, OnlyNamesThatMayBeRequestsEndAWait) {
@@ -120,7 +124,7 @@ TEST_F(KeptSearchTest, ARequestArrivingWhileTheEventsOverflowIsFoundOnce) {
   remove("LAN01.REQ");
   EXPECT_EQ(found(), Names{"LAN02.REQ"});
   EXPECT_TRUE(search_.kept());
-  EXPECT_GT(listings() - before, 1) << "the overflow was not noticed";
+  EXPECT_EQ(listings() - before, 1) << "the overflow was not noticed, or the directory read more than once";
 
   // Kept again from the events that follow.
   const int after = listings();
@@ -172,12 +176,13 @@ TEST_F(KeptSearchTest, WithoutAWatchEverySearchIsAFullOne) {
 }
 
 TEST(WatchSeesEveryChangeTest, LocalDisksYesSharesAndUnknownTypesNo) {
-  EXPECT_TRUE(dos::watch_sees_every_change(0xEF53));      // ext4
-  EXPECT_TRUE(dos::watch_sees_every_change(0x01021994));  // tmpfs
-  EXPECT_FALSE(dos::watch_sees_every_change(0x6969));     // NFS
-  EXPECT_FALSE(dos::watch_sees_every_change(0xFF534D42)); // CIFS
-  EXPECT_FALSE(dos::watch_sees_every_change(0x65735546)); // FUSE
-  EXPECT_FALSE(dos::watch_sees_every_change(0));
+  using dos::host::watch_sees_every_change;
+  EXPECT_TRUE(watch_sees_every_change(0xEF53));      // ext4
+  EXPECT_TRUE(watch_sees_every_change(0x01021994));  // tmpfs
+  EXPECT_FALSE(watch_sees_every_change(0x6969));     // NFS
+  EXPECT_FALSE(watch_sees_every_change(0xFF534D42)); // CIFS
+  EXPECT_FALSE(watch_sees_every_change(0x65735546)); // FUSE
+  EXPECT_FALSE(watch_sees_every_change(0));
 }
 
 }  // namespace

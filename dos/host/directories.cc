@@ -33,30 +33,30 @@ bool has_other_spellings(std::string_view key) {
   return cased > 1;  // with one, upper and lower case are all there is
 }
 
-// File systems on this machine's own disks and memory: every change to
-// them goes through this kernel, so a watch reports every one. A network
-// file system, or a FUSE one, may change without a word.
-bool watch_sees_every_change(Host& host, const std::string& dir) {
-  static constexpr int64_t kLocal[] = {
-      0xEF53,      // ext2, ext3, ext4
-      0x58465342,  // XFS
-      0x9123683E,  // Btrfs
-      0x01021994,  // tmpfs
-      0x858458F6,  // ramfs
-      0xF2F52010,  // F2FS
-      0x2FC12FC1,  // ZFS
-      0xCA451A4E,  // bcachefs
-      0x3153464A,  // JFS
-      0x52654973,  // ReiserFS
-      0x4D44,      // FAT
-      0x2011BAB0,  // exFAT
-      0x7366746E,  // NTFS (ntfs3)
-      0x482B,      // HFS+
-      0x3434,      // NILFS
-      0x794C7630,  // overlay
-  };
+// File systems on this machine's own disks and memory.
+constexpr int64_t kLocalFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x9123683E,  // Btrfs
+    0x01021994,  // tmpfs
+    0x858458F6,  // ramfs
+    0xF2F52010,  // F2FS
+    0x2FC12FC1,  // ZFS
+    0xCA451A4E,  // bcachefs
+    0x3153464A,  // JFS
+    0x52654973,  // ReiserFS
+    0x4D44,      // FAT
+    0x2011BAB0,  // exFAT
+    0x7366746E,  // NTFS (ntfs3)
+    0x5346544E,  // NTFS (the older driver)
+    0x482B,      // HFS+
+    0x3434,      // NILFS
+    0x794C7630,  // overlay
+};
+
+bool watched_fully(Host& host, const std::string& dir) {
   Outcome<FileSystemInfo> fs = host.file_system(dir);
-  return fs.ok() && std::find(std::begin(kLocal), std::end(kLocal), fs->type) != std::end(kLocal);
+  return fs.ok() && watch_sees_every_change(fs->type);
 }
 
 bool exists(Host& host, const std::string& dir, const std::string& name) {
@@ -315,6 +315,11 @@ const std::vector<size_t>& Listing::matching(std::string_view pattern_template, 
   return found.entries;
 }
 
+bool watch_sees_every_change(int64_t file_system_type) {
+  return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems), file_system_type) !=
+         std::end(kLocalFileSystems);
+}
+
 Directories::~Directories() {
   if (watch_fd_ >= 0) (void)host_.close(watch_fd_);
 }
@@ -359,6 +364,29 @@ void Directories::take_events() {
   }
 }
 
+Directories::Kept* Directories::kept_of(const FileInfo& state) {
+  for (const std::unique_ptr<Kept>& k : kept_) {
+    if (k->state.same_file(state)) return k.get();
+  }
+  return nullptr;
+}
+
+bool Directories::kept_by_watch(const std::string& dir) {
+  Outcome<FileInfo> state = host_.info(dir);
+  if (!state.ok()) return false;
+  take_events();
+  const Kept* k = kept_of(*state);
+  return k && k->watch >= 0;
+}
+
+void Directories::forget(const std::string& dir) {
+  Outcome<FileInfo> state = host_.info(dir);
+  if (!state.ok()) return;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i]->state.same_file(*state)) return drop(i);
+  }
+}
+
 Outcome<Listing*> Directories::listing(const std::string& dir) {
   Outcome<FileInfo> state = host_.info(dir);
   if (!state.ok()) return state.status();
@@ -377,7 +405,7 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
 
   // Watched from before the read: what changes during it comes as events.
   int watch = -1;
-  if (watch_ && watch_fd() >= 0 && watch_sees_every_change(host_, dir)) {
+  if (watch_ && watch_fd() >= 0 && watched_fully(host_, dir)) {
     if (Outcome<int> added = host_.add_watch(watch_fd_, dir, true); added.ok()) watch = *added;
   }
   Outcome<std::vector<DirEntry>> entries = host_.list(dir);

@@ -137,6 +137,12 @@ struct Direct {
 };
 Direct find_direct(Host& host, const std::string& dir, std::string_view name);
 
+// Whether a watch sees every change on a file system of this type
+// (statfs's magic number): those on this machine's own disks and memory,
+// whose every change goes through this kernel. A network file system, or a
+// FUSE one, may change without a word; unknown types are not trusted.
+bool watch_sees_every_change(int64_t file_system_type);
+
 class Directories {
  public:
   // Where no watch reports every change (a network file system, or no
@@ -170,6 +176,12 @@ class Directories {
   // The pointer stays valid until the next call. ENOTDIR for a file.
   Outcome<Listing*> listing(const std::string& dir);
 
+  // Whether the listing of `dir` is kept in step by a watch now, so that
+  // reading it costs no look at the directory.
+  bool kept_by_watch(const std::string& dir);
+  // Forgets what is kept of `dir`: the next listing reads it again.
+  void forget(const std::string& dir);
+
  private:
   struct Kept {
     FileInfo state;
@@ -179,6 +191,8 @@ class Directories {
   };
 
   void take_events();
+  // The kept listing of the directory `state` describes; nullptr for none.
+  Kept* kept_of(const FileInfo& state);
   void drop(size_t index);
   int watch_fd();
 

@@ -14,8 +14,10 @@
 namespace test {
 
 struct FileServices {
-  FileServices(const std::vector<std::string>& env, const std::string& cwd, const std::string& builtin_dir)
-      : directories(*host), drives(directories, env, cwd, builtin_dir), fs(drives) {}
+  // With `watch`, listings are kept by watches, as the service keeps them.
+  FileServices(const std::vector<std::string>& env, const std::string& cwd, const std::string& builtin_dir,
+               bool watch = false)
+      : directories(*host, watch), drives(directories, env, cwd, builtin_dir), fs(drives) {}
 
   std::shared_ptr<dos::host::FaultyHost> host = std::make_shared<dos::host::FaultyHost>();
   dos::host::Directories directories;

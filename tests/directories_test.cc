@@ -251,6 +251,17 @@ TEST_P(DirectoriesTest, AListingOfTheSameDirectoryByAnotherNameIsShared) {
   EXPECT_EQ(host_->count(Call::list, dir_ / "link"), 0);
 }
 
+TEST_P(DirectoriesTest, ADirectoryInUseStaysKeptWhileManyOthersAreRead) {
+  test::write_file(dir_ / "Lan05.Req", "");
+  std::vector<test::ScratchDir> others(2 * Directories::kKept);
+  quiet();
+  for (test::ScratchDir& other : others) {
+    EXPECT_EQ(find("LAN05.REQ"), "Lan05.Req");
+    EXPECT_EQ(directories_.find(other.path(), "MISSING.TXT"), std::nullopt);
+  }
+  EXPECT_EQ(reads(), 1);
+}
+
 TEST_P(DirectoriesTest, ARestartShowsTheSameNames) {
   const Names hosts = {"a.txt", "A.Txt", "long name 8198.txt", "long name 16900.txt", "a very long upload name.zip",
                        "caf\u00e9.txt", "nul"};

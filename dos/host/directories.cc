@@ -397,7 +397,11 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
     if (!k.state.same_file(*state)) continue;
     if (k.watch >= 0 || (k.stable && same_state(k.state, *state))) {
       k.state = *state;
-      return &k.listing;
+      // Last to go: the request directory, looked at every poll, stays
+      // however many other directories are read.
+      std::rotate(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  kept_.end());
+      return &kept_.back()->listing;
     }
     drop(i);
     break;

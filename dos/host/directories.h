@@ -200,7 +200,7 @@ class Directories {
   bool watch_ = false;
   int watch_fd_ = -1;
   bool watch_tried_ = false;
-  std::vector<std::unique_ptr<Kept>> kept_;  // oldest first
+  std::vector<std::unique_ptr<Kept>> kept_;  // least recently used first
 };
 
 // What a host path names, following links; false when it cannot be told.

@@ -1,6 +1,9 @@
 // BREAK, VERIFY and PROMPT; VOL and TRUENAME.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "dos/shell/output.h"
 #include "tests/support/shell_machine.h"
 
 namespace {
@@ -26,17 +29,18 @@ TEST_F(ShellSettingCommandsTest, SettingsVolumeAndFullNames) {
   m_.file("WORK/SUB/F.TXT");
   struct Case {
     const char* line;
-    const char* out;
+    std::string out;
   };
+  const std::string bad_drive = std::string(dos::shell::message::invalid_drive) + "\r\n";
   const Case cases[] = {
       {"vol", "\r\n Volume in drive C has no label\r\n"},
       {"vol d:", "\r\n Volume in drive D has no label\r\n"},
-      {"vol q:", "Invalid drive specification\r\n"},
+      {"vol q:", bad_drive},
       {"truename", "C:\\WORK\r\n"},
       {"truename sub\\..\\sub/f.txt", "C:\\WORK\\SUB\\F.TXT\r\n"},
       {"truename d:new.txt", "D:\\NEW.TXT\r\n"},
       {"truename \\NODIR\\X", "Path not found\r\n"},
-      {"truename q:x", "Invalid drive specification\r\n"},
+      {"truename q:x", bad_drive},
   };
   for (const Case& c : cases) EXPECT_EQ(m_.run(c.line).out, c.out) << c.line;
 }

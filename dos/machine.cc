@@ -3,7 +3,6 @@
 #include <span>
 #include <utility>
 
-#include "dos/bios/terminal_caps.h"
 #include "dos/dos_functions.h"
 #include "dos/host/signals.h"
 #include "dos/memory/memory_settings.h"
@@ -42,8 +41,9 @@ Machine::Machine(MachineOptions options)
       files_(drives_),
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>(*host_)) {
   if (options.ignore_broken_pipes) host::ignore_broken_pipes();
+  if (!options.name_store_dir.empty()) directories_.keep_names_in(host::NameStore::open(*host_, options.name_store_dir));
   // The running program sees the DOS environment table, as its children do.
-  if (options.arena.environment.empty()) options.arena.environment = dos_environment(*this);
+  if (options.arena.environment.empty()) options.arena.environment = start_environment();
   if (options.arena.program_path.empty() && !options.program_host_path.empty()) {
     if (auto dos_path = drives_.to_dos(options.program_host_path)) options.arena.program_path = dos_upper(dos_path->text());
   }
@@ -104,7 +104,12 @@ const ProgramBody* Machine::program(std::string_view dos_path) const {
   return it == programs_.end() ? nullptr : &it->second;
 }
 
-MachineOptions Machine::host_options(bool display) {
+const std::vector<std::string>& Machine::start_environment() const {
+  if (!start_env_) start_env_ = dos_environment(*this);
+  return *start_env_;
+}
+
+MachineOptions Machine::text_host_options() {
   host::Host& host = *host::posix_host();
   MachineOptions out;
   out.keyboard = bios::KeyboardOptions{};
@@ -115,12 +120,6 @@ MachineOptions Machine::host_options(bool display) {
   // The display fills the terminal's height; without colours it is the
   // monochrome one.
   out.video.rows = kDefaultRows;
-  if (display && host.is_terminal(host::kStandardOutput)) {
-    out.video.terminal_fd = host::kStandardOutput;
-    if (std::optional<host::TerminalSize> size = host.terminal_size(host::kStandardOutput)) out.video.rows = size->rows;
-    std::optional<bios::TerminalCaps> caps = bios::TerminalCaps::load({});
-    out.video.mode = caps && caps->has_colour() ? bios::kColorTextMode : bios::kMonoTextMode;
-  }
   out.host_env = host.environment();
   out.host_cwd = host.working_directory();
   std::string dir = host.executable_path();

@@ -83,6 +83,10 @@ struct MachineOptions {
   // one (COMMAND.COM) pays more for the watches than they save: the kernel
   // makes the last close of a watch wait for its readers.
   bool watch_directories = false;
+  // Where the rare names of directories read are kept for the programs that
+  // come after (host/name_store.h); none when empty. For a short-lived
+  // program that searches the same large directories as the one before it.
+  std::string name_store_dir;
 };
 
 class Machine {
@@ -92,11 +96,14 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   // A machine for the running process: its environment, working directory
-  // and the built-in drive beside the executable. With `display`, a
-  // terminal on standard output is where the display can be shown, in the
-  // mode its description allows; a program that never shows the display
-  // (the interpreter) leaves the terminal and its description alone.
-  static MachineOptions host_options(bool display = true);
+  // and the built-in drive beside the executable; a terminal on standard
+  // output is where the display can be shown, in the mode its description
+  // allows (machine_display.cc).
+  static MachineOptions host_options();
+  // The same for a program that never shows the display (the interpreter):
+  // it leaves the terminal and its description alone, and a program that
+  // calls only this links no terminal description library.
+  static MachineOptions text_host_options();
 
   host::Host& host() const { return *host_; }
   Drives& drives() { return drives_; }
@@ -107,6 +114,10 @@ class Machine {
   bios::Keyboard& keyboard() { return *keyboard_; }
   bios::Video& video() { return *video_; }
   const std::vector<std::string>& host_env() const { return host_env_; }
+  // The DOS environment table made from the host's (dos_environment) when
+  // first asked for: what the running program and its interpreter start
+  // with.
+  const std::vector<std::string>& start_environment() const;
   DosVersion dos_version() const { return dos_version_; }
   EmsManager& ems() { return *ems_; }
   XmsManager& xms() { return *xms_; }
@@ -155,6 +166,7 @@ class Machine {
   std::vector<std::string> host_env_;
   DosVersion dos_version_;
   host::Directories directories_;
+  mutable std::optional<std::vector<std::string>> start_env_;
   Drives drives_;
   FileSystem files_;
   std::unique_ptr<Clock> clock_;

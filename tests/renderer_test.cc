@@ -329,6 +329,7 @@ TEST(RendererTest, TheMachinePresentsWhileWaitingAndRestoresAtTheEnd) {
     dos::MachineOptions options;
     options.video.terminal_fd = pty.slave();
     options.video.term = "xterm-256color";
+    options.video.load_caps = &dos::bios::TerminalCaps::load;
     dos::Machine machine(std::move(options));
     ASSERT_TRUE(machine.video().can_display());
     machine.video().start_display();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "dos/shell/program_search.h"
 #include "tests/support/launcher_machine.h"
@@ -307,6 +308,25 @@ TEST_F(ProgramSearchTest, EachDirectoryIsReadOnceHoweverOftenAndByWhateverNameTh
   EXPECT_EQ(find(path, "nosuch").error(), dos::Error::file_not_found);
   EXPECT_EQ(m_.faults().count(dos::host::Call::list, m_.host("BIN")), 1);
   EXPECT_EQ(m_.faults().count(dos::host::Call::list, m_.host("LINK")), 0);
+}
+
+TEST_F(ProgramSearchTest, TheNextInterpreterSearchesAQuietDirectoryWithoutReadingIt) {
+  for (int i = 0; i < 20; ++i) m_.program("BIN/tool" + std::to_string(i), "true");
+  m_.file("BIN/Mixed.Com");
+  std::this_thread::sleep_for(std::chrono::seconds(dos::host::Directories::kQuietSeconds + 1));
+  auto with_store = [this](dos::MachineOptions& o) { o.name_store_dir = m_.host("STORE"); };
+  auto reads = [this] { return m_.faults().count(dos::host::Call::list, m_.host("BIN")); };
+  m_.restart({}, with_store);
+  EXPECT_EQ(find("C:\\BIN", "nosuch").error(), dos::Error::file_not_found);
+  ASSERT_EQ(reads(), 1);
+  for (int run = 0; run < 2; ++run) {
+    m_.restart({}, with_store);
+    EXPECT_EQ(find("C:\\BIN", "nosuch").error(), dos::Error::file_not_found);
+    EXPECT_EQ(find("C:\\BIN", "tool3")->host_path, m_.host("BIN/tool3"));
+  }
+  EXPECT_EQ(reads(), 1);
+  // A name only the listing places is still found by it.
+  EXPECT_EQ(find("C:\\BIN", "mixed")->host_path, m_.host("BIN/Mixed.Com"));
 }
 
 }  // namespace

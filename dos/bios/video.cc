@@ -64,14 +64,15 @@ Video::Video(host::Host& host, Memory& memory, VideoOptions options, std::functi
 
   terminal_fd_ = options.terminal_fd;
   term_ = std::move(options.term);
+  load_caps_ = options.load_caps;
 }
 
 // The terminal description is read when first needed: most programs with a
 // machine never show a display.
 Renderer* Video::renderer() {
-  if (!renderer_ && terminal_fd_ >= 0 && !caps_tried_) {
+  if (!renderer_ && terminal_fd_ >= 0 && load_caps_ && !caps_tried_) {
     caps_tried_ = true;
-    if (std::optional<TerminalCaps> caps = TerminalCaps::load(term_)) {
+    if (std::optional<TerminalCaps> caps = load_caps_(term_)) {
       const int fd = terminal_fd_;
       renderer_ = std::make_unique<Renderer>(
           std::move(*caps), [fd, &host = host_](std::string_view bytes) { write_all(host, fd, bytes); },

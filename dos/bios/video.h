@@ -20,6 +20,8 @@ inline constexpr uint8_t kMonoTextMode = 7;
 inline constexpr int kTextColumns = 80;
 inline constexpr uint8_t kBlankAttribute = 0x07;
 
+struct TerminalCaps;
+
 struct VideoOptions {
   uint8_t mode = kColorTextMode;  // kMonoTextMode puts display memory at B000h
   int rows = 25;                  // the BIOS keeps rows - 1 in a byte
@@ -30,6 +32,10 @@ struct VideoOptions {
   // Where the display is shown; -1 for none (tests read display memory).
   int terminal_fd = -1;
   std::string term;  // terminal type for terminfo; empty: TERM
+  // How the terminal's description is read (TerminalCaps::load); none: the
+  // display is never shown. A pointer, so that a program that never shows
+  // it links no terminal description library.
+  std::optional<TerminalCaps> (*load_caps)(const std::string& term) = nullptr;
 };
 
 // What the BIOS functions operate on; also what the renderer shows.
@@ -100,6 +106,7 @@ class Video {
   int terminal_fd_ = -1;
   std::string term_;
   bool caps_tried_ = false;
+  std::optional<TerminalCaps> (*load_caps_)(const std::string& term) = nullptr;
   bool displaying_ = false;
   int display_rows_ = 0;  // fixed when the display starts
   std::unique_ptr<host::ResizeSignal> resized_;  // while displaying

@@ -215,6 +215,19 @@ const Listing::Entry* Listing::find(std::string_view dos_name) {
   return it == by_dos_.end() ? nullptr : &entries_[it->second];
 }
 
+std::vector<std::string> Listing::other_spellings() {
+  need_aliases();
+  std::vector<std::string> out;
+  for (const Entry& e : entries_) {
+    if (e.dos_name.empty() || e.host_name == host_spelling(e.dos_name) ||
+        e.host_name == host_spelling(cp437_lower(e.dos_name)))
+      continue;
+    out.push_back(e.dos_name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 void Listing::changed() {
   if (!whole_made_) return;
   by_whole_.clear();
@@ -425,8 +438,56 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
   const int64_t now = host_.real_time().seconds;
   auto quiet = [now](const Time& t) { return t.seconds + kQuietSeconds < now; };
   kept->stable = quiet(state->modified) && quiet(state->changed);
+  if (kept->stable && store_) {
+    if (Recorded& record = record_of(*state); !record.names) {
+      record.names = kept->listing.other_spellings();
+      store_->save(*state, *record.names);
+    }
+  }
   kept_.push_back(std::move(kept));
   return &kept_.back()->listing;
+}
+
+Listing* Directories::current(const FileInfo& state) {
+  take_events();
+  for (const std::unique_ptr<Kept>& k : kept_) {
+    if (k->state.same_file(state) && (k->watch >= 0 || (k->stable && same_state(k->state, state))))
+      return &k->listing;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string>* Directories::recorded(const FileInfo& state) {
+  if (!store_) return nullptr;
+  const std::optional<std::vector<std::string>>& names = record_of(state).names;
+  return names ? &*names : nullptr;
+}
+
+Directories::Recorded& Directories::record_of(const FileInfo& state) {
+  for (Recorded& r : recorded_) {
+    if (same_state(r.state, state)) return r;
+  }
+  // A record found missing stays so for this state of the directory.
+  if (recorded_.size() >= kKept) recorded_.erase(recorded_.begin());
+  recorded_.push_back({state, store_->load(state)});
+  return recorded_.back();
+}
+
+Direct Directories::find_settled(const std::string& dir, const FileInfo& state, std::string_view name) {
+  Direct direct = find_direct(host_, dir, name);
+  return direct.settled ? direct : settle(state, name, std::move(direct));
+}
+
+Direct Directories::settle(const FileInfo& state, std::string_view name, Direct direct) {
+  const std::optional<std::string> key = dos_name_key(name);
+  if (!key || *key != cp437_upper(name)) return direct;
+  if (Listing* kept = current(state)) {
+    const Listing::Entry* e = kept->find(name);
+    return {true, e ? std::optional<std::string>(e->host_name) : std::nullopt};
+  }
+  const std::vector<std::string>* others = recorded(state);
+  if (!others || std::binary_search(others->begin(), others->end(), *key)) return direct;
+  return {true, std::nullopt};
 }
 
 Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
@@ -451,6 +512,9 @@ Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
 
 std::optional<std::string> Directories::find(const std::string& dir, std::string_view name) {
   Direct direct = find_direct(host_, dir, name);
+  if (!direct.settled && store_) {
+    if (Outcome<FileInfo> state = host_.info(dir); state.ok()) direct = settle(*state, name, std::move(direct));
+  }
   if (direct.settled) return std::move(direct.host_name);
   Outcome<Listing*> listing = this->listing(dir);
   if (!listing.ok()) return std::nullopt;

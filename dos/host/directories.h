@@ -20,6 +20,7 @@
 
 #include "dos/host/dos_names.h"
 #include "dos/host/host.h"
+#include "dos/host/name_store.h"
 
 namespace dos::host {
 
@@ -69,6 +70,12 @@ class Listing {
   const Entry* find(std::string_view dos_name);
   // The entry of a host name; nullptr for none.
   const Entry* entry_of(std::string_view host_name);
+
+  // The DOS names shown by entries spelt neither in those names' upper nor
+  // in their lower case (case twins of other mixes, aliases): the only
+  // names that find_direct cannot settle once it has looked for those two
+  // spellings. Sorted.
+  std::vector<std::string> other_spellings();
 
   // The listed entries whose DOS names match an 11-character wildcard
   // template, found once and kept in step with arrivals and departures;
@@ -162,9 +169,20 @@ class Directories {
 
   Host& host() const { return host_; }
 
+  // Keeps in `store` the other spellings (Listing::other_spellings) of
+  // every listing read after a quiet moment, and settles misses by them.
+  void keep_names_in(std::unique_ptr<NameStore> store) { store_ = std::move(store); }
+
   // The host entry of `dir` that the DOS name `name` reaches, as the host
-  // spells it; nothing when none does: find_direct, else the listing.
+  // spells it; nothing when none does: find_settled, else the listing.
   std::optional<std::string> find(const std::string& dir, std::string_view name);
+
+  // What `name` reaches in `dir` (which `state` describes) as far as can be
+  // told without reading the directory: find_direct, and where that leaves
+  // an 8.3 name unsettled, a listing kept current, or else the store's
+  // record of the directory in that state: a name that is not among its
+  // other spellings is absent.
+  Direct find_settled(const std::string& dir, const FileInfo& state, std::string_view name);
 
   // The DOS name that the entry `host_name` of `dir` shows under; for a
   // name that is not there, the one it would have by itself.
@@ -195,12 +213,29 @@ class Directories {
   Kept* kept_of(const FileInfo& state);
   void drop(size_t index);
   int watch_fd();
+  // The kept listing of `dir` in `state` when it is current without a look
+  // at the directory; nullptr for none.
+  Listing* current(const FileInfo& state);
+  // The other spellings of the directory in `state`, as recorded; nullptr
+  // when unknown.
+  const std::vector<std::string>* recorded(const FileInfo& state);
+  struct Recorded {
+    FileInfo state;
+    std::optional<std::vector<std::string>> names;  // nothing: no record
+  };
+  // What is known of the record of the directory in `state` (a store is
+  // kept), read from the store when first asked for.
+  Recorded& record_of(const FileInfo& state);
+  // find_settled past find_direct's unsettled answer.
+  Direct settle(const FileInfo& state, std::string_view name, Direct direct);
 
   Host& host_;
   bool watch_ = false;
   int watch_fd_ = -1;
   bool watch_tried_ = false;
   std::vector<std::unique_ptr<Kept>> kept_;  // least recently used first
+  std::unique_ptr<NameStore> store_;
+  std::vector<Recorded> recorded_;  // newest last
 };
 
 // What a host path names, following links; false when it cannot be told.

@@ -357,6 +357,7 @@ bool FaultyHost::leads_group(int pid) { return real_->leads_group(pid); }
 Outcome<int> FaultyHost::watch_process(int pid) { return real_->watch_process(pid); }
 int FaultyHost::process_id() { return real_->process_id(); }
 int FaultyHost::parent_process_id() { return real_->parent_process_id(); }
+uint32_t FaultyHost::user_id() { return real_->user_id(); }
 Outcome<std::string> FaultyHost::executable_of(int pid) { return real_->executable_of(pid); }
 Outcome<int> FaultyHost::parent_of(int pid) { return real_->parent_of(pid); }
 

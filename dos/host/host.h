@@ -80,6 +80,7 @@ struct FileInfo {
   unsigned device_minor = 0;
   uint64_t inode = 0;
   uint64_t links = 0;
+  uint32_t owner = 0;  // the owning user's id
   Time modified;
   Time changed;
 
@@ -340,6 +341,8 @@ class Host {
   virtual Outcome<int> watch_process(int pid) = 0;
   virtual int process_id() = 0;
   virtual int parent_process_id() = 0;
+  // The user whose rights this process has (its effective user id).
+  virtual uint32_t user_id() = 0;
   // The executable a process runs (another's through /proc).
   virtual Outcome<std::string> executable_of(int pid) = 0;
   // The parent of another process; ESRCH when it is gone.

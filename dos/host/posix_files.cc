@@ -40,6 +40,7 @@ FileInfo info_of(const struct stat& st) {
   out.device_minor = minor(st.st_dev);
   out.inode = static_cast<uint64_t>(st.st_ino);
   out.links = static_cast<uint64_t>(st.st_nlink);
+  out.owner = static_cast<uint32_t>(st.st_uid);
   out.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   out.changed = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   return out;

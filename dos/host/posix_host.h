@@ -62,6 +62,7 @@ class PosixHost final : public Host {
   Outcome<int> watch_process(int pid) override;
   int process_id() override;
   int parent_process_id() override;
+  uint32_t user_id() override;
   Outcome<std::string> executable_of(int pid) override;
   Outcome<int> parent_of(int pid) override;
   Outcome<Pipe> make_pipe(bool nonblocking) override;

@@ -177,6 +177,8 @@ int PosixHost::process_id() { return static_cast<int>(::getpid()); }
 
 int PosixHost::parent_process_id() { return static_cast<int>(::getppid()); }
 
+uint32_t PosixHost::user_id() { return static_cast<uint32_t>(::geteuid()); }
+
 Outcome<std::string> PosixHost::executable_of(int pid) {
   return read_link(pid == process_id() ? std::string("/proc/self/exe") : "/proc/" + std::to_string(pid) + "/exe");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/host/name_store.h"
 #include "dos/host/signals.h"
 #include "dos/interpreter_exit.h"
 #include "dos/machine.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
 
   // The interpreter's output is text, never the display: no terminal
   // description is looked up for it.
-  dos::MachineOptions options = dos::Machine::host_options(false);
+  dos::MachineOptions options = dos::Machine::text_host_options();
   // This program lives on the built-in drive itself.
   if (!options.program_host_path.empty())
     options.builtin_dir = options.program_host_path.substr(0, options.program_host_path.rfind('/'));
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
   // signals to its own handler below.
   options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
   options.raw_terminal = false;
+  // Each interpreter searches PATH anew: what the ones before it learnt of
+  // the rare names in its directories spares it reading them.
+  options.name_store_dir = dos::host::name_store_directory(options.host_env);
 
   dos::host::Host& host = *dos::host::posix_host();
   if (dos::shell::nested_interpreters(host) >= dos::shell::kMaxNestedInterpreters) {

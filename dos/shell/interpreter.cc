@@ -111,7 +111,7 @@ std::vector<std::string> read_batch_lines(host::Host& host, const std::string& h
 }  // namespace
 
 Interpreter::Interpreter(Machine& machine, host::InterruptFlag* interrupted)
-    : machine_(machine), output_(machine.host()), env_(dos_environment(machine)), interrupted_(interrupted) {
+    : machine_(machine), output_(machine.host()), env_(machine.start_environment()), interrupted_(interrupted) {
   // Started with its output in a file (COMMAND /C from a batch file whose
   // output a parent redirected): host programs' output is made DOS text
   // here as well.

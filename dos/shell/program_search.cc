@@ -45,8 +45,9 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
 }
 
 // Each candidate in turn as every DOS name is found: by the host's upper-
-// and lower-case spellings directly, then from the directory's listing
-// (read at most once here). Only a candidate that a direct look-up cannot
+// and lower-case spellings directly (and what is known of the directory's
+// other spellings), then from the directory's listing (read at most once
+// here). Only a candidate that a direct look-up cannot
 // settle needs the listing, and then every later one waits for it, so that
 // a later candidate found directly never goes before an earlier one in
 // another case: UP.COM before up.bat, Host.Exe before host for HOST.EXE.
@@ -55,14 +56,14 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
 // another case would read /usr/bin at every command.
 // `typed_extension`: the word had its own extension (the only one tried).
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
-                                             std::string_view base, const std::vector<std::string>& extensions,
+                                             const host::FileInfo& state, std::string_view base, const std::vector<std::string>& extensions,
                                              bool typed_extension) {
   host::Host& host = directories.host();
   bool unsettled = false;
   bool decided = false;
   auto direct = [&](std::string_view name, Usable usable, bool bare) -> std::optional<std::string> {
     if (decided) return std::nullopt;
-    host::Direct found = host::find_direct(host, host_dir, name);
+    host::Direct found = directories.find_settled(host_dir, state, name);
     if (!found.settled) {
       unsettled = true;
       return std::nullopt;
@@ -81,22 +82,26 @@ std::optional<FoundProgram> search_directory(host::Directories& directories, con
   host::Outcome<host::Listing*> listing = directories.listing(host_dir);
   if (!listing.ok()) return std::nullopt;
   auto listed = [&](std::string_view name, Usable usable, bool) -> std::optional<std::string> {
-    host::Direct found = host::find_direct(host, host_dir, name);
-    if (!found.settled) {
-      if (const host::Listing::Entry* entry = (*listing)->find(name)) found.host_name = entry->host_name;
-    }
-    if (!found.host_name) return std::nullopt;
-    std::string path = host::join_host(host_dir, *found.host_name);
+    const host::Listing::Entry* entry = (*listing)->find(name);
+    if (!entry) return std::nullopt;
+    std::string path = host::join_host(host_dir, entry->host_name);
     if (!usable(host, path)) return std::nullopt;
     return path;
   };
   return first_candidate(base, extensions, listed);
 }
 
-std::optional<std::string> host_directory(const Drives& drives, std::string_view dos_dir) {
+struct HostDirectory {
+  std::string path;
+  host::FileInfo state;
+};
+
+std::optional<HostDirectory> host_directory(const Drives& drives, std::string_view dos_dir) {
   Result<HostPath> host = drives.resolve(dos_dir.empty() ? std::string_view(".") : dos_dir);
   if (!host.ok() || !host->exists) return std::nullopt;
-  return host->path;
+  host::Outcome<host::FileInfo> state = drives.host().info(host->path);
+  if (!state.ok()) return std::nullopt;
+  return HostDirectory{host->path, *state};
 }
 
 }  // namespace
@@ -125,9 +130,10 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   const Drives& drives = machine.drives();
   host::Directories& directories = drives.directories();
   if (!parts.directory.empty()) {
-    std::optional<std::string> dir = host_directory(drives, parts.directory);
+    std::optional<HostDirectory> dir = host_directory(drives, parts.directory);
     if (!dir) return R::failure(Error::path_not_found);
-    if (auto found = search_directory(directories, *dir, base, extensions, typed_extension)) return *found;
+    if (auto found = search_directory(directories, dir->path, dir->state, base, extensions, typed_extension))
+      return *found;
     return R::failure(Error::file_not_found);
   }
   // Every entry is tried, also after one on a missing or not-ready drive;
@@ -135,14 +141,12 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   // /usr/bin), is searched once.
   std::vector<std::pair<uint64_t, uint64_t>> searched;
   auto search = [&](std::string_view dos_dir) -> std::optional<FoundProgram> {
-    std::optional<std::string> dir = host_directory(drives, dos_dir);
+    std::optional<HostDirectory> dir = host_directory(drives, dos_dir);
     if (!dir) return std::nullopt;
-    host::Outcome<host::FileInfo> info = directories.host().info(*dir);
-    if (!info.ok()) return std::nullopt;
-    const std::pair<uint64_t, uint64_t> identity{info->device, info->inode};
+    const std::pair<uint64_t, uint64_t> identity{dir->state.device, dir->state.inode};
     if (std::find(searched.begin(), searched.end(), identity) != searched.end()) return std::nullopt;
     searched.push_back(identity);
-    return search_directory(directories, *dir, base, extensions, typed_extension);
+    return search_directory(directories, dir->path, dir->state, base, extensions, typed_extension);
   };
   if (auto found = search(".")) return *found;
   while (!path_list.empty()) {

@@ -1,0 +1,133 @@
+#include "dos/host/name_store.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+
+#include "dos/host/descriptor.h"
+#include "dos/host/directories.h"
+
+namespace dos::host {
+namespace {
+
+constexpr const char* kMagic = "ZYMLAN names 1";
+
+// Owned by this user, and nobody else may write to it.
+bool ours_alone(Host& host, const FileInfo& info) {
+  return info.owner == host.user_id() && (info.mode & 022) == 0;
+}
+
+// Makes `dir` and its missing parents, each mode 0700.
+void make_directories(Host& host, const std::string& dir) {
+  if (dir.empty() || dir == "/" || host.link_info(dir).ok()) return;
+  make_directories(host, parent_of_host(dir));
+  (void)host.make_directory(dir, 0700);
+}
+
+bool write_whole(Host& host, int fd, std::string_view text) {
+  while (!text.empty()) {
+    Outcome<size_t> n =
+        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    if (!n.ok() || *n == 0) return false;
+    text.remove_prefix(*n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string name_store_directory(const std::vector<std::string>& env) {
+  auto value = [&](std::string_view name) -> std::string {
+    for (const std::string& entry : env) {
+      if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=')
+        return entry.substr(name.size() + 1);
+    }
+    return {};
+  };
+  auto absolute = [](const std::string& path) { return !path.empty() && path.front() == '/'; };
+  std::string managed = value("CACHE_DIRECTORY");
+  managed = managed.substr(0, managed.find(':'));
+  if (absolute(managed)) return managed;
+  if (std::string xdg = value("XDG_CACHE_HOME"); absolute(xdg)) return xdg + "/zymlan";
+  if (std::string home = value("HOME"); absolute(home) && home != "/") return home + "/.cache/zymlan";
+  return {};
+}
+
+std::string name_record_header(const FileInfo& state, size_t count) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s %lld %lld %lld %lld %zu\n", kMagic,
+                static_cast<long long>(state.modified.seconds), static_cast<long long>(state.modified.nanoseconds),
+                static_cast<long long>(state.changed.seconds), static_cast<long long>(state.changed.nanoseconds), count);
+  return line;
+}
+
+std::unique_ptr<NameStore> NameStore::open(Host& host, const std::string& dir) {
+  if (dir.empty() || dir.front() != '/') return nullptr;
+  make_directories(host, dir);
+  Outcome<FileInfo> info = host.link_info(dir);
+  if (!info.ok() || !info->is_directory() || !ours_alone(host, *info)) return nullptr;
+  return std::unique_ptr<NameStore>(new NameStore(host, dir));
+}
+
+std::string NameStore::record_path(const FileInfo& state) const {
+  char name[64];
+  std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(state.device),
+                static_cast<unsigned long long>(state.inode));
+  return dir_ + name;
+}
+
+std::optional<std::vector<std::string>> NameStore::load(const FileInfo& state) {
+  OpenFlags flags;
+  flags.no_follow = true;
+  flags.nonblocking = true;
+  Descriptor fd(host_, host_.open(record_path(state), flags));
+  if (!fd.is_open()) return std::nullopt;
+  Outcome<FileInfo> info = host_.info(fd.get());
+  if (!info.ok() || !info->is_regular() || !ours_alone(host_, *info) || info->size > kMaxRecordBytes)
+    return std::nullopt;
+  std::string text(static_cast<size_t>(info->size), '\0');
+  size_t have = 0;
+  while (have < text.size()) {
+    Outcome<size_t> n =
+        host_.read(fd.get(), std::span(reinterpret_cast<uint8_t*>(text.data()) + have, text.size() - have));
+    if (!n.ok() || *n == 0) return std::nullopt;
+    have += *n;
+  }
+  // The header names the state and the count; a record of another state,
+  // or one cut short, is none.
+  const size_t header_end = text.find('\n');
+  if (header_end == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(text).substr(header_end + 1);
+  std::vector<std::string> names;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos || end == 0) return std::nullopt;
+    names.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  if (text.compare(0, header_end + 1, name_record_header(state, names.size())) != 0) return std::nullopt;
+  if (!std::is_sorted(names.begin(), names.end())) return std::nullopt;
+  return names;
+}
+
+void NameStore::save(const FileInfo& state, const std::vector<std::string>& names) {
+  std::string text = name_record_header(state, names.size());
+  for (const std::string& name : names) {
+    if (name.empty() || name.find('\n') != std::string::npos) return;
+    text += name;
+    text += '\n';
+  }
+  if (static_cast<int64_t>(text.size()) > kMaxRecordBytes) return;
+  Outcome<std::pair<int, std::string>> temp = host_.open_unique(dir_ + "/.new-");
+  if (!temp.ok()) return;
+  const std::string temp_path = temp->second;
+  bool written = false;
+  {
+    Descriptor fd(host_, temp->first);
+    written = write_whole(host_, fd.get(), text);
+  }
+  // Put in place whole: a reader sees the old record or the new one.
+  if (!written || !host_.rename(temp_path, record_path(state)).ok()) (void)host_.unlink(temp_path);
+}
+
+}  // namespace dos::host

@@ -1,6 +1,6 @@
-// The store of directories' rare names: a later program settles misses by
-// it without reading the directory, never for a directory that changed,
-// and never from a record that is broken or not this user's alone.
+// The store of directories' DOS names: a later program finds names by it
+// without reading the directory, never for a directory that changed, and
+// never from a record that is broken or not this user's alone.
 #include "dos/host/name_store.h"
 
 #include <filesystem>
@@ -39,37 +39,45 @@ class NameStoreTest : public ::testing::Test {
   std::shared_ptr<dos::host::FaultyHost> host_ = std::make_shared<dos::host::FaultyHost>();
 };
 
-TEST_F(NameStoreTest, TheNextProgramSettlesMissesWithoutReadingAndNeverForAChangedDirectory) {
+TEST_F(NameStoreTest, TheNextProgramFindsNamesWithoutLookingAndNeverForAChangedDirectory) {
   for (int i = 0; i < 30; ++i) test::write_file(dir_ / ("tool" + std::to_string(i)), "");
   test::write_file(dir_ / "Mixed.Com", "");
+  test::write_file(dir_ / "UPPER.EXE", "");
   test::write_file(dir_ / "a long host name.exe", "");
   quiet();
-  ASSERT_TRUE(program()->listing(dir_.path()).ok());
+  const std::string alias = program()->dos_name(dir_.path(), "a long host name.exe");
   ASSERT_EQ(reads(), 1);
 
-  // Another program: misses and plain spellings need no reading; the names
-  // that only the listing can place still find their entries.
+  // Another program finds every name by the record: no reading, and no
+  // look at any entry.
   std::unique_ptr<Directories> next = program();
   const FileInfo state = state_of(dir_.path());
-  for (const char* missing : {"TOOL.COM", "tool.exe", "NOSUCH.BAT", "ZZ~ABCDE.EXE"}) {
-    const dos::host::Direct d = next->find_settled(dir_.path(), state, missing);
-    EXPECT_TRUE(d.settled && !d.host_name) << missing;
+  const int looks = host_->count(Call::info, dir_.path() + "/");
+  struct Case {
+    std::string dos;
+    std::optional<std::string> host;
+  };
+  const Case cases[] = {
+      {"TOOL.COM", std::nullopt}, {"tool.exe", std::nullopt},       {"NOSUCH.BAT", std::nullopt},
+      {"ZZ~ABCDE.EXE", std::nullopt}, {"TOOL7", "tool7"},           {"MIXED.COM", "Mixed.Com"},
+      {"upper.exe", "UPPER.EXE"},   {alias, "a long host name.exe"},
+  };
+  for (const Case& c : cases) {
+    const dos::host::Direct d = next->find_settled(dir_.path(), state, c.dos);
+    EXPECT_TRUE(d.settled) << c.dos;
+    EXPECT_EQ(d.host_name, c.host) << c.dos;
   }
-  EXPECT_EQ(next->find_settled(dir_.path(), state, "TOOL7").host_name, "tool7");
+  EXPECT_EQ(host_->count(Call::info, dir_.path() + "/"), looks);
+  for (const Case& c : cases) EXPECT_EQ(next->find(dir_.path(), c.dos), c.host) << c.dos;
   EXPECT_EQ(reads(), 1);
-  EXPECT_FALSE(next->find_settled(dir_.path(), state, "MIXED.COM").settled);
-  EXPECT_EQ(next->find(dir_.path(), "MIXED.COM"), "Mixed.Com");
-  const std::string alias = next->dos_name(dir_.path(), "a long host name.exe");
-  EXPECT_EQ(next->find(dir_.path(), alias), "a long host name.exe");
 
   // A name that arrives changes the directory's stamps: the record says
   // nothing of it, and the directory is read.
   test::write_file(dir_ / "Tool.Com", "");
   std::unique_ptr<Directories> later = program();
-  const int before = reads();
   EXPECT_FALSE(later->find_settled(dir_.path(), state_of(dir_.path()), "TOOL.COM").settled);
   EXPECT_EQ(later->find(dir_.path(), "TOOL.COM"), "Tool.Com");
-  EXPECT_EQ(reads(), before + 1);
+  EXPECT_EQ(reads(), 2);
 }
 
 TEST_F(NameStoreTest, ABusyDirectoryIsNeverRecorded) {
@@ -81,11 +89,15 @@ TEST_F(NameStoreTest, ABusyDirectoryIsNeverRecorded) {
 
 TEST_F(NameStoreTest, RecordsThatAreBrokenOrNotOursAloneAreNotRead) {
   const FileInfo state = state_of(dir_.path());
-  const std::vector<std::string> names = {"AB~12345.EXE", "MIXED.COM"};
-  store()->save(state, names);
-  ASSERT_EQ(store()->load(state), names);
-  const std::string record = test::list_dir(store_dir()).at(0);
-  const std::string path = store_dir() + "/" + record;
+  std::optional<dos::host::NameRecord> made =
+      dos::host::NameRecord::of({{"MIXED.COM", "Mixed.Com"}, {"AB~12345.EXE", "ab long.exe"}, {"TOOL", "tool"}});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->text(), "AB~12345.EXE/ab long.exe\nMIXED.COM/Mixed.Com\nTOOL\n");
+  EXPECT_FALSE(dos::host::NameRecord::of({{"BAD.TXT", "bad\n.txt"}})) << "a line feed in a host name";
+  store()->save(state, *made);
+  ASSERT_TRUE(store()->load(state));
+  EXPECT_EQ(store()->load(state)->text(), made->text());
+  const std::string path = store_dir() + "/" + test::list_dir(store_dir()).at(0);
   const std::string good = test::read_file(path);
   const std::string header = dos::host::name_record_header(state, 2);
   FileInfo other_state = state;
@@ -96,13 +108,16 @@ TEST_F(NameStoreTest, RecordsThatAreBrokenOrNotOursAloneAreNotRead) {
     std::string text;
   };
   const Case cases[] = {
-      {"another state", dos::host::name_record_header(other_state, 2) + "AB~12345.EXE\nMIXED.COM\n"},
-      {"cut short", header + "AB~12345.EXE\n"},
-      {"cut in a line", header + "AB~12345.EXE\nMIXED"},
-      {"not sorted", header + "MIXED.COM\nAB~12345.EXE\n"},
-      {"an empty name", header + "AB~12345.EXE\n\n"},
-      {"no header", "AB~12345.EXE\nMIXED.COM\n"},
+      {"another state", dos::host::name_record_header(other_state, 2) + "A\nB\n"},
+      {"cut short", header + "A\n"},
+      {"cut in a line", header + "A\nB"},
+      {"out of order", header + "B\nA\n"},
+      {"a name twice", header + "A\nA/a\n"},
+      {"an empty name", header + "A\n\n"},
+      {"an empty host name", header + "A\nB/\n"},
+      {"no header", "A\nB\n"},
   };
+  ASSERT_TRUE(dos::host::NameRecord::parse("A\nB\n"));
   for (const Case& c : cases) {
     test::write_file(path, c.text);
     EXPECT_FALSE(store()->load(state)) << c.what;

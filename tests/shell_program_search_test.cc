@@ -324,9 +324,9 @@ TEST_F(ProgramSearchTest, TheNextInterpreterSearchesAQuietDirectoryWithoutReadin
     EXPECT_EQ(find("C:\\BIN", "nosuch").error(), dos::Error::file_not_found);
     EXPECT_EQ(find("C:\\BIN", "tool3")->host_path, m_.host("BIN/tool3"));
   }
-  EXPECT_EQ(reads(), 1);
-  // A name only the listing places is still found by it.
+  // A name in another mix of cases is found by the record too.
   EXPECT_EQ(find("C:\\BIN", "mixed")->host_path, m_.host("BIN/Mixed.Com"));
+  EXPECT_EQ(reads(), 1);
 }
 
 }  // namespace

@@ -215,17 +215,14 @@ const Listing::Entry* Listing::find(std::string_view dos_name) {
   return it == by_dos_.end() ? nullptr : &entries_[it->second];
 }
 
-std::vector<std::string> Listing::other_spellings() {
+std::optional<NameRecord> Listing::record() {
   need_aliases();
-  std::vector<std::string> out;
+  std::vector<std::pair<std::string, std::string>> names;
+  names.reserve(entries_.size());
   for (const Entry& e : entries_) {
-    if (e.dos_name.empty() || e.host_name == host_spelling(e.dos_name) ||
-        e.host_name == host_spelling(cp437_lower(e.dos_name)))
-      continue;
-    out.push_back(e.dos_name);
+    if (!e.dos_name.empty()) names.emplace_back(e.dos_name, e.host_name);
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  return NameRecord::of(std::move(names));
 }
 
 void Listing::changed() {
@@ -440,8 +437,8 @@ Outcome<Listing*> Directories::listing(const std::string& dir) {
   kept->stable = quiet(state->modified) && quiet(state->changed);
   if (kept->stable && store_) {
     if (Recorded& record = record_of(*state); !record.names) {
-      record.names = kept->listing.other_spellings();
-      store_->save(*state, *record.names);
+      record.names = kept->listing.record();
+      if (record.names) store_->save(*state, *record.names);
     }
   }
   kept_.push_back(std::move(kept));
@@ -457,9 +454,9 @@ Listing* Directories::current(const FileInfo& state) {
   return nullptr;
 }
 
-const std::vector<std::string>* Directories::recorded(const FileInfo& state) {
+const NameRecord* Directories::recorded(const FileInfo& state) {
   if (!store_) return nullptr;
-  const std::optional<std::vector<std::string>>& names = record_of(state).names;
+  const std::optional<NameRecord>& names = record_of(state).names;
   return names ? &*names : nullptr;
 }
 
@@ -474,20 +471,20 @@ Directories::Recorded& Directories::record_of(const FileInfo& state) {
 }
 
 Direct Directories::find_settled(const std::string& dir, const FileInfo& state, std::string_view name) {
-  Direct direct = find_direct(host_, dir, name);
-  return direct.settled ? direct : settle(state, name, std::move(direct));
+  const std::optional<std::string> key = dos_name_key(name);
+  if (key && *key == cp437_upper(name)) {
+    if (Direct d = known(state, *key); d.settled) return d;
+  }
+  return find_direct(host_, dir, name);
 }
 
-Direct Directories::settle(const FileInfo& state, std::string_view name, Direct direct) {
-  const std::optional<std::string> key = dos_name_key(name);
-  if (!key || *key != cp437_upper(name)) return direct;
+Direct Directories::known(const FileInfo& state, std::string_view key) {
   if (Listing* kept = current(state)) {
-    const Listing::Entry* e = kept->find(name);
+    const Listing::Entry* e = kept->find(key);
     return {true, e ? std::optional<std::string>(e->host_name) : std::nullopt};
   }
-  const std::vector<std::string>* others = recorded(state);
-  if (!others || std::binary_search(others->begin(), others->end(), *key)) return direct;
-  return {true, std::nullopt};
+  if (const NameRecord* record = recorded(state)) return {true, record->find(key)};
+  return {};
 }
 
 Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
@@ -513,7 +510,9 @@ Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
 std::optional<std::string> Directories::find(const std::string& dir, std::string_view name) {
   Direct direct = find_direct(host_, dir, name);
   if (!direct.settled && store_) {
-    if (Outcome<FileInfo> state = host_.info(dir); state.ok()) direct = settle(*state, name, std::move(direct));
+    const std::optional<std::string> key = dos_name_key(name);
+    Outcome<FileInfo> state = host_.info(dir);
+    if (key && *key == cp437_upper(name) && state.ok()) direct = known(*state, *key);
   }
   if (direct.settled) return std::move(direct.host_name);
   Outcome<Listing*> listing = this->listing(dir);

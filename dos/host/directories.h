@@ -71,11 +71,9 @@ class Listing {
   // The entry of a host name; nullptr for none.
   const Entry* entry_of(std::string_view host_name);
 
-  // The DOS names shown by entries spelt neither in those names' upper nor
-  // in their lower case (case twins of other mixes, aliases): the only
-  // names that find_direct cannot settle once it has looked for those two
-  // spellings. Sorted.
-  std::vector<std::string> other_spellings();
+  // Every entry that shows under a DOS name, for the name store; nothing
+  // when one cannot be recorded.
+  std::optional<NameRecord> record();
 
   // The listed entries whose DOS names match an 11-character wildcard
   // template, found once and kept in step with arrivals and departures;
@@ -169,8 +167,8 @@ class Directories {
 
   Host& host() const { return host_; }
 
-  // Keeps in `store` the other spellings (Listing::other_spellings) of
-  // every listing read after a quiet moment, and settles misses by them.
+  // Records in `store` every listing read after a quiet moment, and finds
+  // names by the records of directories as they were then.
   void keep_names_in(std::unique_ptr<NameStore> store) { store_ = std::move(store); }
 
   // The host entry of `dir` that the DOS name `name` reaches, as the host
@@ -178,10 +176,9 @@ class Directories {
   std::optional<std::string> find(const std::string& dir, std::string_view name);
 
   // What `name` reaches in `dir` (which `state` describes) as far as can be
-  // told without reading the directory: find_direct, and where that leaves
-  // an 8.3 name unsettled, a listing kept current, or else the store's
-  // record of the directory in that state: a name that is not among its
-  // other spellings is absent.
+  // told without reading the directory: for an 8.3 name a listing kept
+  // current, else the store's record of the directory in that state, which
+  // settle it without a look at the host; else find_direct.
   Direct find_settled(const std::string& dir, const FileInfo& state, std::string_view name);
 
   // The DOS name that the entry `host_name` of `dir` shows under; for a
@@ -216,18 +213,18 @@ class Directories {
   // The kept listing of `dir` in `state` when it is current without a look
   // at the directory; nullptr for none.
   Listing* current(const FileInfo& state);
-  // The other spellings of the directory in `state`, as recorded; nullptr
-  // when unknown.
-  const std::vector<std::string>* recorded(const FileInfo& state);
+  // The store's record of the directory in `state`; nullptr for none.
+  const NameRecord* recorded(const FileInfo& state);
   struct Recorded {
     FileInfo state;
-    std::optional<std::vector<std::string>> names;  // nothing: no record
+    std::optional<NameRecord> names;  // nothing: no record
   };
   // What is known of the record of the directory in `state` (a store is
   // kept), read from the store when first asked for.
   Recorded& record_of(const FileInfo& state);
-  // find_settled past find_direct's unsettled answer.
-  Direct settle(const FileInfo& state, std::string_view name, Direct direct);
+  // What a kept listing or a record says of the 8.3 name `key`, without a
+  // look at the host; unsettled when neither is there.
+  Direct known(const FileInfo& state, std::string_view key);
 
   Host& host_;
   bool watch_ = false;

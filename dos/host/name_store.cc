@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <span>
 
+#include "dos/cp437_case.h"
 #include "dos/host/descriptor.h"
 #include "dos/host/directories.h"
+#include "dos/host/dos_names.h"
 
 namespace dos::host {
 namespace {
 
-constexpr const char* kMagic = "ZYMLAN names 1";
+constexpr const char* kMagic = "ZYMLAN names 2";
 
 // Owned by this user, and nobody else may write to it.
 bool ours_alone(Host& host, const FileInfo& info) {
@@ -76,7 +78,7 @@ std::string NameStore::record_path(const FileInfo& state) const {
   return dir_ + name;
 }
 
-std::optional<std::vector<std::string>> NameStore::load(const FileInfo& state) {
+std::optional<NameRecord> NameStore::load(const FileInfo& state) {
   OpenFlags flags;
   flags.no_follow = true;
   flags.nonblocking = true;
@@ -97,26 +99,14 @@ std::optional<std::vector<std::string>> NameStore::load(const FileInfo& state) {
   // or one cut short, is none.
   const size_t header_end = text.find('\n');
   if (header_end == std::string::npos) return std::nullopt;
-  std::string_view rest = std::string_view(text).substr(header_end + 1);
-  std::vector<std::string> names;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    if (end == std::string_view::npos || end == 0) return std::nullopt;
-    names.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end + 1);
-  }
-  if (text.compare(0, header_end + 1, name_record_header(state, names.size())) != 0) return std::nullopt;
-  if (!std::is_sorted(names.begin(), names.end())) return std::nullopt;
-  return names;
+  const std::string header = text.substr(0, header_end + 1);
+  std::optional<NameRecord> record = NameRecord::parse(text.substr(header_end + 1));
+  if (!record || header != name_record_header(state, record->size())) return std::nullopt;
+  return record;
 }
 
-void NameStore::save(const FileInfo& state, const std::vector<std::string>& names) {
-  std::string text = name_record_header(state, names.size());
-  for (const std::string& name : names) {
-    if (name.empty() || name.find('\n') != std::string::npos) return;
-    text += name;
-    text += '\n';
-  }
+void NameStore::save(const FileInfo& state, const NameRecord& record) {
+  const std::string text = name_record_header(state, record.size()) + record.text();
   if (static_cast<int64_t>(text.size()) > kMaxRecordBytes) return;
   Outcome<std::pair<int, std::string>> temp = host_.open_unique(dir_ + "/.new-");
   if (!temp.ok()) return;
@@ -128,6 +118,59 @@ void NameStore::save(const FileInfo& state, const std::vector<std::string>& name
   }
   // Put in place whole: a reader sees the old record or the new one.
   if (!written || !host_.rename(temp_path, record_path(state)).ok()) (void)host_.unlink(temp_path);
+}
+
+std::optional<NameRecord> NameRecord::of(std::vector<std::pair<std::string, std::string>> names) {
+  std::sort(names.begin(), names.end());
+  NameRecord out;
+  for (const auto& [dos, host] : names) {
+    if (host.find('\n') != std::string::npos || host.empty() || dos.empty()) return std::nullopt;
+    out.text_ += dos;
+    if (host != host_spelling(cp437_lower(dos))) {
+      out.text_ += '/';
+      out.text_ += host;
+    }
+    out.text_ += '\n';
+  }
+  if (!out.index()) return std::nullopt;
+  return out;
+}
+
+std::optional<NameRecord> NameRecord::parse(std::string text) {
+  NameRecord out;
+  out.text_ = std::move(text);
+  if (!out.index()) return std::nullopt;
+  return out;
+}
+
+bool NameRecord::index() {
+  lines_.clear();
+  if (text_.size() > UINT32_MAX) return false;
+  for (size_t at = 0; at < text_.size();) {
+    size_t name_end = at;
+    while (name_end < text_.size() && text_[name_end] != '/' && text_[name_end] != '\n') ++name_end;
+    const size_t end = text_.find('\n', name_end);
+    if (end == std::string::npos) return false;
+    const Line line{static_cast<uint32_t>(at), static_cast<uint32_t>(name_end), static_cast<uint32_t>(end)};
+    // A name, a host name where a "/" says there is one, and DOS's order.
+    if (name_end == at || (name_end < end && name_end + 1 == end)) return false;
+    if (!lines_.empty() && !(dos_name_at(lines_.back()) < dos_name_at(line))) return false;
+    lines_.push_back(line);
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string_view NameRecord::dos_name_at(const Line& line) const {
+  return std::string_view(text_).substr(line.start, line.name_end - line.start);
+}
+
+std::optional<std::string> NameRecord::find(std::string_view key) const {
+  const auto it = std::lower_bound(lines_.begin(), lines_.end(), key,
+                                   [this](const Line& line, std::string_view k) { return dos_name_at(line) < k; });
+  if (it == lines_.end() || dos_name_at(*it) != key) return std::nullopt;
+  if (it->name_end == it->end) return host_spelling(cp437_lower(key));
+  return text_.substr(it->name_end + 1, it->end - it->name_end - 1);
 }
 
 }  // namespace dos::host

@@ -206,8 +206,10 @@ Result<HostPath> Drives::walk(const DosPath& path, std::vector<std::string>* dos
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     const bool last = i + 1 == path.parts.size();
-    std::optional<std::string> found = directories_.find(out.path, part);
-    if (!last && (!found || !is_directory(join_host(out.path, *found))))
+    host::FileType type = host::FileType::unknown;
+    std::optional<std::string> found = directories_.find(out.path, part, &type);
+    // A directory seen as one needs no second look; a link is followed.
+    if (!last && (!found || (type != host::FileType::directory && !is_directory(join_host(out.path, *found)))))
       return Result<HostPath>::failure(Error::path_not_found);
     if (dos_names) {
       // A name given as an 8.3 name found what shows under it.

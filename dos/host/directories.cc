@@ -63,6 +63,13 @@ bool exists(Host& host, const std::string& dir, const std::string& name) {
   return host.link_info(join_host(dir, name)).ok();
 }
 
+// The entry's type, links not followed; nothing when it is not there.
+std::optional<FileType> entry_type(Host& host, const std::string& dir, const std::string& name) {
+  Outcome<FileInfo> info = host.link_info(join_host(dir, name));
+  if (!info.ok()) return std::nullopt;
+  return info->type;
+}
+
 }  // namespace
 
 std::vector<std::string> dos_names_of(const std::vector<std::string>& host_names, AliasFunction alias) {
@@ -488,27 +495,38 @@ Direct Directories::known(const FileInfo& state, std::string_view key) {
 }
 
 Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
-  if (name == "." || name == "..") return {true, std::string(name)};
+  if (name == "." || name == "..") return {true, std::string(name), FileType::directory};
+  auto look = [&](std::string spelling) -> std::optional<Direct> {
+    std::optional<FileType> type = entry_type(host, dir, spelling);
+    if (!type) return std::nullopt;
+    return Direct{true, std::move(spelling), *type};
+  };
   const std::optional<std::string> key = dos_name_key(name);
   if (!key || *key != cp437_upper(name)) {
     // A host name given whole, in another case only the listing can tell;
     // then its 8.3 form.
     std::string whole = host_spelling(name);
-    if (exists(host, dir, whole)) return {true, std::move(whole)};
     std::string lower = host_spelling(cp437_lower(name));
-    if (lower != whole && exists(host, dir, lower)) return {true, std::move(lower)};
+    if (std::optional<Direct> found = look(whole)) return *found;
+    if (lower != whole) {
+      if (std::optional<Direct> found = look(std::move(lower))) return *found;
+    }
     return {};
   }
   std::string upper = host_spelling(*key);
-  if (exists(host, dir, upper)) return {true, std::move(upper)};
   std::string lower = host_spelling(cp437_lower(*key));
-  if (lower != upper && exists(host, dir, lower)) return {true, std::move(lower)};
+  if (std::optional<Direct> found = look(upper)) return *found;
+  if (lower != upper) {
+    if (std::optional<Direct> found = look(std::move(lower))) return *found;
+  }
   if (!has_other_spellings(*key)) return {true, std::nullopt};
   return {};
 }
 
-std::optional<std::string> Directories::find(const std::string& dir, std::string_view name) {
+std::optional<std::string> Directories::find(const std::string& dir, std::string_view name, FileType* type) {
+  if (type) *type = FileType::unknown;
   Direct direct = find_direct(host_, dir, name);
+  if (type) *type = direct.type;
   if (!direct.settled && store_) {
     const std::optional<std::string> key = dos_name_key(name);
     Outcome<FileInfo> state = host_.info(dir);

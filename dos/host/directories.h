@@ -139,6 +139,7 @@ class Listing {
 struct Direct {
   bool settled = false;
   std::optional<std::string> host_name;
+  FileType type = FileType::unknown;  // as the look that found it saw it, links not followed
 };
 Direct find_direct(Host& host, const std::string& dir, std::string_view name);
 
@@ -172,8 +173,11 @@ class Directories {
   void keep_names_in(std::unique_ptr<NameStore> store) { store_ = std::move(store); }
 
   // The host entry of `dir` that the DOS name `name` reaches, as the host
-  // spells it; nothing when none does: find_settled, else the listing.
-  std::optional<std::string> find(const std::string& dir, std::string_view name);
+  // spells it; nothing when none does: find_direct, else what is known of
+  // the directory, else the listing. `type`, where given, is the entry's
+  // type as the look that found it saw it (links not followed), unknown
+  // when no look at the entry itself found it.
+  std::optional<std::string> find(const std::string& dir, std::string_view name, FileType* type = nullptr);
 
   // What `name` reaches in `dir` (which `state` describes) as far as can be
   // told without reading the directory: for an 8.3 name a listing kept

@@ -42,21 +42,33 @@ Machine::Machine(MachineOptions options)
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>(*host_)) {
   if (options.ignore_broken_pipes) host::ignore_broken_pipes();
   if (!options.name_store_dir.empty()) directories_.keep_names_in(host::NameStore::open(*host_, options.name_store_dir));
+  // A mapped drive whose host directory is gone is a critical error, taken
+  // to whatever handler vector 24h points at now.
+  drives_.on_not_ready = [this](char drive) {
+    Registers regs;
+    regs.set_ah(kCriticalAllowed);
+    regs.set_al(static_cast<uint8_t>(dos_upper(drive) - 'A'));
+    regs.di = kDriveNotReady;
+    arena().interrupts.dispatch(InterruptTable::kCriticalError, regs);
+  };
+  if (options.raw_terminal) terminal_ = std::make_unique<host::Terminal>();
+  keyboard_ = std::make_unique<bios::Keyboard>(*host_, options.keyboard);
+  keyboard_->set_wait_hook([this] {
+    if (video_) video_->present();
+  });
+  pending_ = Pending{std::move(options.arena), options.ems, options.xms, std::move(options.video),
+                     std::move(options.program_host_path)};
+}
+
+void Machine::build_memory() {
+  Pending options = std::move(*pending_);
+  pending_.reset();
   // The running program sees the DOS environment table, as its children do.
   if (options.arena.environment.empty()) options.arena.environment = start_environment();
   if (options.arena.program_path.empty() && !options.program_host_path.empty()) {
     if (auto dos_path = drives_.to_dos(options.program_host_path)) options.arena.program_path = dos_upper(dos_path->text());
   }
   arena_ = std::make_unique<Arena>(options.arena);
-  // A mapped drive whose host directory is gone is a critical error, taken
-  // to whatever handler vector 24h points at now.
-  drives_.on_not_ready = [arena = arena_.get()](char drive) {
-    Registers regs;
-    regs.set_ah(kCriticalAllowed);
-    regs.set_al(static_cast<uint8_t>(dos_upper(drive) - 'A'));
-    regs.di = kDriveNotReady;
-    arena->interrupts.dispatch(InterruptTable::kCriticalError, regs);
-  };
   apply_memory_settings(host_env_, options.ems, options.xms);
   ems_ = std::make_unique<EmsManager>(arena_->memory, options.ems);
   ems_->install(arena_->interrupts);
@@ -64,11 +76,8 @@ Machine::Machine(MachineOptions options)
   xms_->install(arena_->interrupts);
   arena_->interrupts.set_vector(dos_function::kVector, arena_->interrupts.install_handler(
                                                          [this](Registers& regs) { dos_functions(*this, regs); }));
-  if (options.raw_terminal) terminal_ = std::make_unique<host::Terminal>();
-  keyboard_ = std::make_unique<bios::Keyboard>(*host_, options.keyboard);
   video_ = std::make_unique<bios::Video>(*host_, arena_->memory, std::move(options.video),
                                          [clock = clock_.get()] { return clock->milliseconds(); });
-  keyboard_->set_wait_hook([video = video_.get()] { video->present(); });
   arena_->interrupts.set_vector(kVideoVector, arena_->interrupts.install_handler(
                                                   [video = video_.get()](Registers& regs) { video->interrupt(regs); }));
   // DOS's fast console output writes with the BIOS teletype, through
@@ -91,7 +100,7 @@ void Machine::write_all(int fd, std::string_view text) {
 }
 
 void Machine::delay(std::chrono::milliseconds time) {
-  video_->present();
+  if (video_) video_->present();
   host_->sleep_ms(time.count());
 }
 

@@ -110,17 +110,32 @@ class Machine {
   const Drives& drives() const { return drives_; }
   FileSystem& files() { return files_; }
   Clock& clock() { return *clock_; }
-  Arena& arena() { return *arena_; }
+  // The DOS memory with what lives in it (the memory managers, the BIOS
+  // video), made when first wanted: the interpreter, started for every
+  // command line, runs host programs and never needs it.
+  Arena& arena() {
+    if (pending_) build_memory();
+    return *arena_;
+  }
   bios::Keyboard& keyboard() { return *keyboard_; }
-  bios::Video& video() { return *video_; }
+  bios::Video& video() {
+    if (pending_) build_memory();
+    return *video_;
+  }
   const std::vector<std::string>& host_env() const { return host_env_; }
   // The DOS environment table made from the host's (dos_environment) when
   // first asked for: what the running program and its interpreter start
   // with.
   const std::vector<std::string>& start_environment() const;
   DosVersion dos_version() const { return dos_version_; }
-  EmsManager& ems() { return *ems_; }
-  XmsManager& xms() { return *xms_; }
+  EmsManager& ems() {
+    if (pending_) build_memory();
+    return *ems_;
+  }
+  XmsManager& xms() {
+    if (pending_) build_memory();
+    return *xms_;
+  }
   OpenFiles& open_files() { return open_files_; }
   HostRoutines& routines() { return routines_; }
 
@@ -133,11 +148,11 @@ class Machine {
 
   // A software interrupt (INT n): runs the handler the vector points at now.
   // False when it points at no handler of ours.
-  bool interrupt(uint8_t number, Registers& regs) { return arena_->interrupts.dispatch(number, regs); }
+  bool interrupt(uint8_t number, Registers& regs) { return arena().interrupts.dispatch(number, regs); }
   // A far call: a handler of the interrupt table (the XMS entry point) or a
   // host routine's stub lying at the address. False when neither is there.
   bool call_far(FarPtr address, Registers& regs) {
-    return arena_->interrupts.call(address, regs) || routines_.call(arena_->memory, address, regs);
+    return arena().interrupts.call(address, regs) || routines_.call(arena_->memory, address, regs);
   }
 
   // The program's standard output, for the text it writes there itself.
@@ -160,6 +175,15 @@ class Machine {
   const std::optional<ChildConsole>& child_console() const { return child_console_; }
 
  private:
+  // What the DOS memory is made of, until it is made.
+  struct Pending {
+    ArenaOptions arena;
+    EmsOptions ems;
+    XmsOptions xms;
+    bios::VideoOptions video;
+    std::string program_host_path;
+  };
+  void build_memory();
   void write_all(int fd, std::string_view text);
 
   std::shared_ptr<host::Host> host_;
@@ -170,6 +194,7 @@ class Machine {
   Drives drives_;
   FileSystem files_;
   std::unique_ptr<Clock> clock_;
+  std::optional<Pending> pending_;
   std::unique_ptr<Arena> arena_;
   std::unique_ptr<EmsManager> ems_;
   std::unique_ptr<XmsManager> xms_;

@@ -69,6 +69,9 @@ TEST_F(NameStoreTest, TheNextProgramFindsNamesWithoutLookingAndNeverForAChangedD
   }
   EXPECT_EQ(host_->count(Call::info, dir_.path() + "/"), looks);
   for (const Case& c : cases) EXPECT_EQ(next->find(dir_.path(), c.dos), c.host) << c.dos;
+  // And the way back, from a host name to the DOS name it shows under.
+  EXPECT_EQ(next->dos_name(dir_.path(), "a long host name.exe"), alias);
+  EXPECT_EQ(next->dos_name(dir_.path(), "Mixed.Com"), "MIXED.COM");
   EXPECT_EQ(reads(), 1);
 
   // A name that arrives changes the directory's stamps: the record says

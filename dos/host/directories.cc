@@ -548,6 +548,13 @@ std::string Directories::dos_name(const std::string& dir, std::string_view host_
     if (host_name == host_spelling(*own)) return *own;
     if (host_name == host_spelling(cp437_lower(*own)) && !exists(host_, dir, host_spelling(*own))) return *own;
   }
+  if (store_) {
+    Outcome<FileInfo> state = host_.info(dir);
+    const NameRecord* record = state.ok() && !current(*state) ? recorded(*state) : nullptr;
+    if (record) {
+      if (std::optional<std::string> name = record->dos_name_of(host_name)) return *name;
+    }
+  }
   if (Outcome<Listing*> listing = this->listing(dir); listing.ok()) {
     if (const Listing::Entry* e = (*listing)->entry_of(host_name); e && !e->dos_name.empty()) return e->dos_name;
   }

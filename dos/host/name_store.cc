@@ -36,6 +36,19 @@ bool write_whole(Host& host, int fd, std::string_view text) {
   return true;
 }
 
+// Whether `host_name` is the DOS name `name` in lower case, as the host
+// spells it; ASCII without making the spelling.
+bool is_lower_case_spelling(std::string_view name, std::string_view host_name) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  if (!ascii) return host_spelling(cp437_lower(name)) == host_name;
+  if (name.size() != host_name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (host_name[i] != (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string name_store_directory(const std::vector<std::string>& env) {
@@ -163,6 +176,19 @@ bool NameRecord::index() {
 
 std::string_view NameRecord::dos_name_at(const Line& line) const {
   return std::string_view(text_).substr(line.start, line.name_end - line.start);
+}
+
+std::optional<std::string> NameRecord::dos_name_of(std::string_view host_name) const {
+  for (const Line& line : lines_) {
+    const std::string_view name = dos_name_at(line);
+    if (line.name_end != line.end) {
+      if (std::string_view(text_).substr(line.name_end + 1, line.end - line.name_end - 1) == host_name)
+        return std::string(name);
+    } else if (is_lower_case_spelling(name, host_name)) {
+      return std::string(name);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> NameRecord::find(std::string_view key) const {

@@ -39,6 +39,9 @@ class NameRecord {
   // The host name of the entry that shows under `key`, a DOS name as
   // dos_name_key gives it (upper case); nothing when none does.
   std::optional<std::string> find(std::string_view key) const;
+  // The DOS name the entry `host_name` shows under; nothing when it is not
+  // recorded (a look through every name).
+  std::optional<std::string> dos_name_of(std::string_view host_name) const;
 
  private:
   // Where a line's DOS name ends ("/" or its line feed) and where its line

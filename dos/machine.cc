@@ -114,7 +114,7 @@ const ProgramBody* Machine::program(std::string_view dos_path) const {
 }
 
 const std::vector<std::string>& Machine::start_environment() const {
-  if (!start_env_) start_env_ = dos_environment(*this);
+  if (!start_env_) start_env_ = dos_environment(*this, &start_path_);
   return *start_env_;
 }
 

@@ -127,6 +127,11 @@ class Machine {
   // first asked for: what the running program and its interpreter start
   // with.
   const std::vector<std::string>& start_environment() const;
+  // The host directories behind the entries of PATH in start_environment.
+  const std::vector<std::string>& start_path() const {
+    (void)start_environment();
+    return start_path_;
+  }
   DosVersion dos_version() const { return dos_version_; }
   EmsManager& ems() {
     if (pending_) build_memory();
@@ -191,6 +196,7 @@ class Machine {
   DosVersion dos_version_;
   host::Directories directories_;
   mutable std::optional<std::vector<std::string>> start_env_;
+  mutable std::vector<std::string> start_path_;
   Drives drives_;
   FileSystem files_;
   std::unique_ptr<Clock> clock_;

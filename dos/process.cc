@@ -39,7 +39,8 @@ using host::parent_of_host;
 
 // Host PATH ("/usr/bin:/opt/x") as DOS PATH ("C:\usr\bin;C:\opt\x;Z:\"):
 // directories outside every mapping cannot be named in DOS and are left out.
-std::string dos_path_list(const Drives& drives, std::string_view host_list) {
+// `host_dirs`, where given, gets the host directory of each entry.
+std::string dos_path_list(const Drives& drives, std::string_view host_list, std::vector<std::string>* host_dirs) {
   const std::string builtin = std::string(1, Drives::kBuiltinDrive) + ":\\";
   std::string out;
   while (true) {
@@ -51,13 +52,30 @@ std::string dos_path_list(const Drives& drives, std::string_view host_list) {
         if (text != builtin) {
           out += text;
           out += ';';
+          if (host_dirs) {
+            std::string host(dir);
+            while (host.size() > 1 && host.back() == '/') host.pop_back();
+            host_dirs->push_back(std::move(host));
+          }
         }
       }
     }
     if (colon == std::string_view::npos) break;
     host_list.remove_prefix(colon + 1);
   }
+  if (host_dirs) host_dirs->push_back(drives.host_root(Drives::kBuiltinDrive).value_or(""));
   return out + builtin;
+}
+
+// Of host directories, those that are there, as a host PATH.
+std::string existing_directories(host::Host& host, const std::vector<std::string>& dirs) {
+  std::string out;
+  for (const std::string& dir : dirs) {
+    if (dir.empty() || !host::is_directory(host, dir)) continue;
+    if (!out.empty()) out += ':';
+    out += dir;
+  }
+  return out;
 }
 
 // DOS PATH back into host form, for host programs.
@@ -102,7 +120,7 @@ std::optional<std::string> find_variable(const std::vector<std::string>& env, st
   return std::nullopt;
 }
 
-std::vector<std::string> dos_environment(const Machine& machine) {
+std::vector<std::string> dos_environment(const Machine& machine, std::vector<std::string>* path_dirs) {
   const Drives& drives = machine.drives();
   std::vector<std::string> out;
   bool have_comspec = false;
@@ -111,7 +129,7 @@ std::vector<std::string> dos_environment(const Machine& machine) {
     Entry e = split_entry(entry);
     if (e.name == "PATH") {
       have_path = true;
-      out.push_back("PATH=" + dos_path_list(drives, e.value));
+      out.push_back("PATH=" + dos_path_list(drives, e.value, path_dirs));
     } else if (is_temp_name(e.name)) {
       if (std::optional<DosPath> dos = drives.to_dos(e.value))
         out.push_back(std::string(e.name) + "=" + dos->text());
@@ -120,7 +138,7 @@ std::vector<std::string> dos_environment(const Machine& machine) {
       out.push_back(entry);
     }
   }
-  if (!have_path) out.push_back("PATH=" + dos_path_list(drives, ""));
+  if (!have_path) out.push_back("PATH=" + dos_path_list(drives, "", path_dirs));
   if (!have_comspec) out.push_back("COMSPEC=" + std::string(kDefaultComspec));
   return out;
 }
@@ -151,7 +169,11 @@ std::vector<std::string> host_environment(const Machine& machine,
   for (const std::string& entry : dos_env) {
     Entry e = split_entry(entry);
     if (e.name == "PATH") {
-      out.push_back("PATH=" + host_path_list(drives, e.value));
+      // A PATH as it came from the host goes back to the directories it
+      // came from, with no walk along each.
+      const std::optional<std::string> start = find_variable(machine.start_environment(), "PATH");
+      out.push_back("PATH=" + (start && *start == e.value ? existing_directories(machine.host(), machine.start_path())
+                                                          : host_path_list(drives, e.value)));
     } else if (is_temp_name(e.name)) {
       Result<HostPath> host = drives.resolve(trim_blanks(e.value));
       if (host.ok() && host->exists) out.push_back(std::string(e.name) + "=" + host->path);

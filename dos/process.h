@@ -35,8 +35,9 @@ struct ChildHandles {
 };
 
 // The DOS environment table: the host environment with PATH, TMP and TEMP in
-// DOS form and COMSPEC defaulting to Z:\COMMAND.COM.
-std::vector<std::string> dos_environment(const Machine& machine);
+// DOS form and COMSPEC defaulting to Z:\COMMAND.COM. `path_dirs`, where
+// given, gets the host directory behind each entry of PATH.
+std::vector<std::string> dos_environment(const Machine& machine, std::vector<std::string>* path_dirs = nullptr);
 // The value of NAME in the DOS environment table, or nothing.
 std::optional<std::string> getenv(const Machine& machine, std::string_view name);
 

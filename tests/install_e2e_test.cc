@@ -208,12 +208,16 @@ TEST(InstallTest, MaintainerScriptsMakeTheUserAndPurgeStateAndLinks) {
   test::make_dir(root + "/var/lib/zymlan");
   test::make_dir(root + "/var/lib/zymlan/board2");
   test::write_file(root + "/var/lib/zymlan/board2/ZYMLAN.DAT", "counts");
+  test::make_dir(root + "/var/cache");
+  test::make_dir(root + "/var/cache/zymlan");
+  test::write_file(root + "/var/cache/zymlan/fe00-3c51d", "names");
 
   script("prerm", "remove");
   script("postrm", "remove");
   EXPECT_TRUE(test::exists(root + "/var/lib/zymlan/board2/ZYMLAN.DAT"));  // a removal keeps the state
   script("postrm", "purge");
   EXPECT_FALSE(test::exists(root + "/var/lib/zymlan"));
+  EXPECT_FALSE(test::exists(root + "/var/cache/zymlan"));
   EXPECT_EQ(test::list_dir(wants), std::vector<std::string>{});
   EXPECT_NE(test::read_file(root + "/etc/passwd").find("zymlan:x:"), std::string::npos);  // the user stays
 }

@@ -21,6 +21,10 @@ echo "load average $(cut -d' ' -f1-3 /proc/loadavg); PATH=$PATH"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$(type -P true)" "$dir/zymlast"
+# A PATH directory as on a running system, unchanged for a while: one
+# changed within the last seconds is read by every interpreter, since the
+# host's coarse directory stamps cannot yet show that it holds still.
+sleep 3
 echo
 PATH="$PATH:$dir" "$bin" "$runs" zymlast
 echo

@@ -1,6 +1,7 @@
 // Running host programs from the DOS machine: the DOS environment table,
 // EXEC with its return codes and program names.
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ TEST(DosEnvironmentTest, HostListsInDosFormAndComspecByDefault) {
   EXPECT_EQ(dos::find_variable(host, "PATH"), m.host("BIN") + ":" + m.host("BIN") + ":" + m.host("ZDRIVE"));
   EXPECT_EQ(dos::find_variable(host, "TMP"), m.host("TEMP"));
   EXPECT_EQ(dos::find_variable(host, "TEMP"), std::nullopt);
+  // A directory gone since the start is left out too.
+  std::filesystem::remove_all(m.host("BIN"));
+  EXPECT_EQ(dos::find_variable(dos::host_environment(m.machine(), env), "PATH"), m.host("ZDRIVE"));
 
   m.restart({"COMSPEC=C:\\TOOLS\\SHELL.EXE /E:512"});
   dos::Comspec interpreter = dos::comspec(m.machine());

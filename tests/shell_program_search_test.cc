@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "dos/process.h"
 #include "dos/shell/program_search.h"
 #include "tests/support/launcher_machine.h"
 #include "tests/support/shell_machine.h"
@@ -327,6 +328,23 @@ TEST_F(ProgramSearchTest, TheNextInterpreterSearchesAQuietDirectoryWithoutReadin
   // A name in another mix of cases is found by the record too.
   EXPECT_EQ(find("C:\\BIN", "mixed")->host_path, m_.host("BIN/Mixed.Com"));
   EXPECT_EQ(reads(), 1);
+}
+
+TEST_F(ProgramSearchTest, APathAsItCameFromTheHostIsSearchedWhereItPoints) {
+  m_.program("BIN1/tool", "true");
+  m_.program("BIN2/tool", "true");
+  m_.restart({"PATH=" + m_.host("BIN1") + ":" + m_.host("BIN2/")});
+  const std::optional<std::string> path = dos::find_variable(m_.machine().start_environment(), "PATH");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(find(*path, "tool")->host_path, m_.host("BIN1/tool"));
+  // A directory gone since is passed over, as DOS passes over it.
+  std::filesystem::remove_all(m_.host("BIN1"));
+  EXPECT_EQ(find(*path, "tool")->host_path, m_.host("BIN2/tool"));
+  std::filesystem::remove_all(m_.host("BIN2"));
+  EXPECT_EQ(find(*path, "tool").error(), dos::Error::file_not_found);
+  // Another PATH is walked to.
+  m_.program("BIN3/tool", "true");
+  EXPECT_EQ(find("C:\\BIN3", "tool")->host_path, m_.host("BIN3/tool"));
 }
 
 }  // namespace

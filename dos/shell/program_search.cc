@@ -7,6 +7,7 @@
 
 #include "dos/command_words.h"
 #include "dos/machine.h"
+#include "dos/process.h"
 #include "dos/program_file.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/names.h"
@@ -140,21 +141,35 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   // a directory named twice, or by another name (/bin, a link to
   // /usr/bin), is searched once.
   std::vector<std::pair<uint64_t, uint64_t>> searched;
-  auto search = [&](std::string_view dos_dir) -> std::optional<FoundProgram> {
-    std::optional<HostDirectory> dir = host_directory(drives, dos_dir);
+  auto search_in = [&](const std::optional<HostDirectory>& dir) -> std::optional<FoundProgram> {
     if (!dir) return std::nullopt;
     const std::pair<uint64_t, uint64_t> identity{dir->state.device, dir->state.inode};
     if (std::find(searched.begin(), searched.end(), identity) != searched.end()) return std::nullopt;
     searched.push_back(identity);
     return search_directory(directories, dir->path, dir->state, base, extensions, typed_extension);
   };
-  if (auto found = search(".")) return *found;
+  if (auto found = search_in(host_directory(drives, "."))) return *found;
+  std::vector<std::string_view> entries;
+  const bool as_started = path_list == find_variable(machine.start_environment(), "PATH");
   while (!path_list.empty()) {
     size_t semi = path_list.find(';');
     std::string_view entry = trim(path_list.substr(0, semi));
     path_list = semi == std::string_view::npos ? std::string_view() : path_list.substr(semi + 1);
-    if (entry.empty()) continue;
-    if (auto found = search(entry)) return *found;
+    if (!entry.empty()) entries.push_back(entry);
+  }
+  // A PATH as it came from the host names the host's directories: each is
+  // looked at where it is, with no walk to it; one that is not there is
+  // walked to as DOS would (a drive not ready says so).
+  const std::vector<std::string>* host_dirs = as_started ? &machine.start_path() : nullptr;
+  if (host_dirs && host_dirs->size() != entries.size()) host_dirs = nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::optional<HostDirectory> dir;
+    if (host_dirs) {
+      host::Outcome<host::FileInfo> state = drives.host().info((*host_dirs)[i]);
+      if (state.ok() && state->is_directory()) dir = HostDirectory{(*host_dirs)[i], *state};
+    }
+    if (!dir) dir = host_directory(drives, entries[i]);
+    if (auto found = search_in(dir)) return *found;
   }
   return R::failure(Error::file_not_found);
 }

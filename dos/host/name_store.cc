@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "dos/cp437_case.h"
@@ -14,10 +15,8 @@ namespace {
 
 constexpr const char* kMagic = "ZYMLAN names 2";
 
-// Owned by this user, and nobody else may write to it.
-bool ours_alone(Host& host, const FileInfo& info) {
-  return info.owner == host.user_id() && (info.mode & 022) == 0;
-}
+// Owned by the user, and nobody else may write to it.
+bool ours_alone(uint32_t user, const FileInfo& info) { return info.owner == user && (info.mode & 022) == 0; }
 
 // Makes `dir` and its missing parents, each mode 0700.
 void make_directories(Host& host, const std::string& dir) {
@@ -80,8 +79,9 @@ std::unique_ptr<NameStore> NameStore::open(Host& host, const std::string& dir) {
   if (dir.empty() || dir.front() != '/') return nullptr;
   make_directories(host, dir);
   Outcome<FileInfo> info = host.link_info(dir);
-  if (!info.ok() || !info->is_directory() || !ours_alone(host, *info)) return nullptr;
-  return std::unique_ptr<NameStore>(new NameStore(host, dir));
+  const uint32_t user = host.user_id();
+  if (!info.ok() || !info->is_directory() || !ours_alone(user, *info)) return nullptr;
+  return std::unique_ptr<NameStore>(new NameStore(host, dir, user));
 }
 
 std::string NameStore::record_path(const FileInfo& state) const {
@@ -98,7 +98,7 @@ std::optional<NameRecord> NameStore::load(const FileInfo& state) {
   Descriptor fd(host_, host_.open(record_path(state), flags));
   if (!fd.is_open()) return std::nullopt;
   Outcome<FileInfo> info = host_.info(fd.get());
-  if (!info.ok() || !info->is_regular() || !ours_alone(host_, *info) || info->size > kMaxRecordBytes)
+  if (!info.ok() || !info->is_regular() || !ours_alone(user_, *info) || info->size > kMaxRecordBytes)
     return std::nullopt;
   std::string text(static_cast<size_t>(info->size), '\0');
   size_t have = 0;
@@ -159,11 +159,14 @@ std::optional<NameRecord> NameRecord::parse(std::string text) {
 bool NameRecord::index() {
   lines_.clear();
   if (text_.size() > UINT32_MAX) return false;
+  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')));
+  const char* const base = text_.data();
   for (size_t at = 0; at < text_.size();) {
-    size_t name_end = at;
-    while (name_end < text_.size() && text_[name_end] != '/' && text_[name_end] != '\n') ++name_end;
-    const size_t end = text_.find('\n', name_end);
-    if (end == std::string::npos) return false;
+    const auto* feed = static_cast<const char*>(std::memchr(base + at, '\n', text_.size() - at));
+    if (!feed) return false;
+    const size_t end = static_cast<size_t>(feed - base);
+    const auto* slash = static_cast<const char*>(std::memchr(base + at, '/', end - at));
+    const size_t name_end = slash ? static_cast<size_t>(slash - base) : end;
     const Line line{static_cast<uint32_t>(at), static_cast<uint32_t>(name_end), static_cast<uint32_t>(end)};
     // A name, a host name where a "/" says there is one, and DOS's order.
     if (name_end == at || (name_end < end && name_end + 1 == end)) return false;

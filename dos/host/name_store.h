@@ -76,11 +76,12 @@ class NameStore {
   void save(const FileInfo& state, const NameRecord& record);
 
  private:
-  NameStore(Host& host, std::string dir) : host_(host), dir_(std::move(dir)) {}
+  NameStore(Host& host, std::string dir, uint32_t user) : host_(host), dir_(std::move(dir)), user_(user) {}
   std::string record_path(const FileInfo& state) const;
 
   Host& host_;
   std::string dir_;
+  uint32_t user_;  // whose the store and its records must be
 };
 
 // The header line of a record for `state` holding `count` names.

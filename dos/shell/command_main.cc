@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   options.name_store_dir = dos::host::name_store_directory(options.host_env);
 
   dos::host::Host& host = *dos::host::posix_host();
-  if (dos::shell::nested_interpreters(host) >= dos::shell::kMaxNestedInterpreters) {
+  if (dos::shell::nested_interpreters(host, options.program_host_path) >= dos::shell::kMaxNestedInterpreters) {
     dos::shell::write_text(host, dos::host::kStandardError, "Command interpreters nested too deep\n");
     return 1;
   }

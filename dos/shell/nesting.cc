@@ -4,14 +4,18 @@
 
 namespace dos::shell {
 
-int nested_interpreters(host::Host& host) {
-  host::Outcome<std::string> self = host.executable_of(host.process_id());
-  if (!self.ok() || self->empty()) return 0;
+int nested_interpreters(host::Host& host, std::string self) {
+  if (self.empty()) {
+    host::Outcome<std::string> own = host.executable_of(host.process_id());
+    if (!own.ok()) return 0;
+    self = *own;
+  }
+  if (self.empty()) return 0;
   int count = 0;
   int pid = host.parent_process_id();
   while (count < kMaxNestedInterpreters && pid > 1) {
     host::Outcome<std::string> exe = host.executable_of(pid);
-    if (!exe.ok() || *exe != *self) break;
+    if (!exe.ok() || *exe != self) break;
     ++count;
     host::Outcome<int> parent = host.parent_of(pid);
     if (!parent.ok()) break;

@@ -3,13 +3,16 @@
 // with processes.
 #pragma once
 
+#include <string>
+
 #include "dos/host/host.h"
 
 namespace dos::shell {
 
 constexpr int kMaxNestedInterpreters = 16;
 
-// The unbroken run of parent processes that run the same executable.
-int nested_interpreters(host::Host& host);
+// The unbroken run of parent processes that run the same executable as
+// this one, `self` (its host path; the host is asked when empty).
+int nested_interpreters(host::Host& host, std::string self = {});
 
 }  // namespace dos::shell

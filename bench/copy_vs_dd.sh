@@ -148,7 +148,12 @@ for mib in "${sizes[@]}"; do
     for c in "${caches[@]}"; do
       for ((i = 0; i < ${#methods[@]}; i++)); do
         m=${methods[$(((i + r) % ${#methods[@]}))]}
-        [ "$m" = empty ] && [ "$c" = cold ] && continue  # nothing to read
+        # An empty file has nothing to read: it is timed once a round,
+        # whichever caches are measured.
+        if [ "$m" = empty ]; then
+          [ "$c" = "${caches[0]}" ] && times[empty.warm]+="$(run empty warm) "
+          continue
+        fi
         times[$m.$c]+="$(run "$m" "$c") "
       done
     done

@@ -25,6 +25,8 @@ FileCopier::FileCopier(File& from, File& to, WriteBackWindows windows) : from_(f
     inside_ = false;
     write_back_ = false;
   }
+  // Read ahead further: the origin is read once, from start to end.
+  if (from.device() == Device::none) (void)from.host().read_sequentially(from.fd());
 }
 
 Result<size_t> FileCopier::copy(size_t length) {

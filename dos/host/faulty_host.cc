@@ -253,6 +253,11 @@ Status FaultyHost::drop_cached(int fd, int64_t offset, int64_t length) {
   return real_->drop_cached(fd, offset, length);
 }
 
+Status FaultyHost::read_sequentially(int fd) {
+  if (const Fault* f = meet_fd(Call::read_sequentially, fd)) return failed(f);
+  return real_->read_sequentially(fd);
+}
+
 Status FaultyHost::sync_directory(const std::string& path) {
   if (const Fault* f = meet(Call::sync_directory, path)) return failed(f);
   return real_->sync_directory(path);

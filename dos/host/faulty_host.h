@@ -40,6 +40,7 @@ enum class Call : uint8_t {
   sync,
   write_back,      // start_write_back, wait_write_back
   drop_cached,
+  read_sequentially,
   sync_directory,
   lock,            // lock, locked_by_other
   link,
@@ -131,6 +132,7 @@ class FaultyHost final : public Host {
   Status start_write_back(int fd, int64_t offset, int64_t length) override;
   Status wait_write_back(int fd, int64_t offset, int64_t length) override;
   Status drop_cached(int fd, int64_t offset, int64_t length) override;
+  Status read_sequentially(int fd) override;
   Status sync_directory(const std::string& path) override;
   Status lock(int fd, bool exclusive) override;
   Outcome<bool> locked_by_other(int fd, bool exclusive) override;

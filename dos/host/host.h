@@ -280,6 +280,9 @@ class Host {
   // it is cached and already on the disk may leave the cache. Only advice:
   // a host may keep it.
   virtual Status drop_cached(int fd, int64_t offset, int64_t length) = 0;
+  // The file will be read from start to end: the host may read further
+  // ahead of each read. Only advice.
+  virtual Status read_sequentially(int fd) = 0;
   // Flushes a directory, so that names made in it survive a power loss.
   virtual Status sync_directory(const std::string& path) = 0;
 

@@ -201,6 +201,11 @@ Status PosixHost::drop_cached(int fd, int64_t offset, int64_t length) {
   return rc == 0 ? Status() : Status::failure(rc);
 }
 
+Status PosixHost::read_sequentially(int fd) {
+  const int rc = ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return rc == 0 ? Status() : Status::failure(rc);
+}
+
 Status PosixHost::sync_directory(const std::string& path) {
   const int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Status::failure(errno);

@@ -35,6 +35,7 @@ class PosixHost final : public Host {
   Status start_write_back(int fd, int64_t offset, int64_t length) override;
   Status wait_write_back(int fd, int64_t offset, int64_t length) override;
   Status drop_cached(int fd, int64_t offset, int64_t length) override;
+  Status read_sequentially(int fd) override;
   Status sync_directory(const std::string& path) override;
   Status lock(int fd, bool exclusive) override;
   Outcome<bool> locked_by_other(int fd, bool exclusive) override;

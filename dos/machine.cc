@@ -41,7 +41,8 @@ Machine::Machine(MachineOptions options)
       files_(drives_),
       clock_(options.clock ? std::move(options.clock) : std::make_unique<HostClock>(*host_)) {
   if (options.ignore_broken_pipes) host::ignore_broken_pipes();
-  if (!options.name_store_dir.empty()) directories_.keep_names_in(host::NameStore::open(*host_, options.name_store_dir));
+  if (!options.name_store_dir.empty())
+    directories_.keep_names_in(host::NameStore::open(*host_, options.name_store_dir));
   // A mapped drive whose host directory is gone is a critical error, taken
   // to whatever handler vector 24h points at now.
   drives_.on_not_ready = [this](char drive) {

@@ -83,7 +83,7 @@ struct MachineOptions {
   // one (COMMAND.COM) pays more for the watches than they save: the kernel
   // makes the last close of a watch wait for its readers.
   bool watch_directories = false;
-  // Where the rare names of directories read are kept for the programs that
+  // Where the DOS names of directories read are kept for the programs that
   // come after (host/name_store.h); none when empty. For a short-lived
   // program that searches the same large directories as the one before it.
   std::string name_store_dir;

@@ -69,9 +69,9 @@ std::string name_store_directory(const std::vector<std::string>& env) {
 
 std::string name_record_header(const FileInfo& state, size_t count) {
   char line[160];
-  std::snprintf(line, sizeof line, "%s %lld %lld %lld %lld %zu\n", kMagic,
-                static_cast<long long>(state.modified.seconds), static_cast<long long>(state.modified.nanoseconds),
-                static_cast<long long>(state.changed.seconds), static_cast<long long>(state.changed.nanoseconds), count);
+  std::snprintf(line, sizeof line, "%s %lld %lld %lld %lld %zu\n", kMagic, static_cast<long long>(state.modified.seconds),
+                static_cast<long long>(state.modified.nanoseconds), static_cast<long long>(state.changed.seconds),
+                static_cast<long long>(state.changed.nanoseconds), count);
   return line;
 }
 

@@ -45,11 +45,11 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
   return std::nullopt;
 }
 
-// Each candidate in turn as every DOS name is found: by the host's upper-
-// and lower-case spellings directly (and what is known of the directory's
-// other spellings), then from the directory's listing (read at most once
-// here). Only a candidate that a direct look-up cannot
-// settle needs the listing, and then every later one waits for it, so that
+// Each candidate in turn as every DOS name is found: by what is known of
+// the directory (a listing kept current, its record in the name store) or
+// the host's upper- and lower-case spellings directly, then from the
+// directory's listing (read at most once here). Only a candidate that a
+// direct look-up cannot settle needs the listing, and then every later one waits for it, so that
 // a later candidate found directly never goes before an earlier one in
 // another case: UP.COM before up.bat, Host.Exe before host for HOST.EXE.
 // The host program standing for a word typed without extension is the
@@ -57,8 +57,8 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
 // another case would read /usr/bin at every command.
 // `typed_extension`: the word had its own extension (the only one tried).
 std::optional<FoundProgram> search_directory(host::Directories& directories, const std::string& host_dir,
-                                             const host::FileInfo& state, std::string_view base, const std::vector<std::string>& extensions,
-                                             bool typed_extension) {
+                                             const host::FileInfo& state, std::string_view base,
+                                             const std::vector<std::string>& extensions, bool typed_extension) {
   host::Host& host = directories.host();
   bool unsettled = false;
   bool decided = false;

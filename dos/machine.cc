@@ -1,6 +1,5 @@
 #include "dos/machine.h"
 
-#include <span>
 #include <utility>
 
 #include "dos/dos_functions.h"
@@ -92,14 +91,6 @@ void Machine::build_memory() {
                                 }));
 }
 
-void Machine::write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const host::Outcome<size_t> n = host_->write(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    if (!n.ok() || *n == 0) return;
-    text.remove_prefix(*n);
-  }
-}
-
 void Machine::delay(std::chrono::milliseconds time) {
   if (video_) video_->present();
   host_->sleep_ms(time.count());
@@ -117,6 +108,11 @@ const ProgramBody* Machine::program(std::string_view dos_path) const {
 const std::vector<std::string>& Machine::start_environment() const {
   if (!start_env_) start_env_ = dos_environment(*this, &start_path_);
   return *start_env_;
+}
+
+const std::vector<std::string>* Machine::host_directories_of(std::string_view dos_path) const {
+  const std::optional<std::string> start = find_variable(start_environment(), "PATH");
+  return start && *start == dos_path ? &start_path_ : nullptr;
 }
 
 MachineOptions Machine::text_host_options() {

@@ -127,11 +127,10 @@ class Machine {
   // first asked for: what the running program and its interpreter start
   // with.
   const std::vector<std::string>& start_environment() const;
-  // The host directories behind the entries of PATH in start_environment.
-  const std::vector<std::string>& start_path() const {
-    (void)start_environment();
-    return start_path_;
-  }
+  // The host directories behind the entries of `dos_path`, in order with
+  // the built-in drive's last, when it is the PATH of start_environment, as
+  // it came from the host; nullptr for any other.
+  const std::vector<std::string>* host_directories_of(std::string_view dos_path) const;
   DosVersion dos_version() const { return dos_version_; }
   EmsManager& ems() {
     if (pending_) build_memory();
@@ -163,9 +162,9 @@ class Machine {
   // The program's standard output, for the text it writes there itself.
   bool output_is_terminal() const { return host_->is_terminal(host::kStandardOutput); }
   // Writes all of `text`; what a closed or full output refuses is lost.
-  void write_output(std::string_view text) { write_all(host::kStandardOutput, text); }
+  void write_output(std::string_view text) { (void)host::write_all(*host_, host::kStandardOutput, text); }
   // The same on standard error.
-  void write_error(std::string_view text) { write_all(host::kStandardError, text); }
+  void write_error(std::string_view text) { (void)host::write_all(*host_, host::kStandardError, text); }
 
   // Suspends the program; the display shows its frame first.
   void delay(std::chrono::milliseconds time);
@@ -189,7 +188,6 @@ class Machine {
     std::string program_host_path;
   };
   void build_memory();
-  void write_all(int fd, std::string_view text);
 
   std::shared_ptr<host::Host> host_;
   std::vector<std::string> host_env_;

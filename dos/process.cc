@@ -171,9 +171,8 @@ std::vector<std::string> host_environment(const Machine& machine,
     if (e.name == "PATH") {
       // A PATH as it came from the host goes back to the directories it
       // came from, with no walk along each.
-      const std::optional<std::string> start = find_variable(machine.start_environment(), "PATH");
-      out.push_back("PATH=" + (start && *start == e.value ? existing_directories(machine.host(), machine.start_path())
-                                                          : host_path_list(drives, e.value)));
+      const std::vector<std::string>* dirs = machine.host_directories_of(e.value);
+      out.push_back("PATH=" + (dirs ? existing_directories(machine.host(), *dirs) : host_path_list(drives, e.value)));
     } else if (is_temp_name(e.name)) {
       Result<HostPath> host = drives.resolve(trim_blanks(e.value));
       if (host.ok() && host->exists) out.push_back(std::string(e.name) + "=" + host->path);

@@ -37,15 +37,6 @@ std::optional<TerminalSize> terminal_size(host::Host& host, int fd) {
   return TerminalSize{size->columns, size->rows};
 }
 
-void write_all(host::Host& host, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const host::Outcome<size_t> n =
-        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!n.ok() || *n == 0) return;  // a terminal that is gone shows nothing
-    bytes.remove_prefix(*n);
-  }
-}
-
 }  // namespace
 
 Video::Video(host::Host& host, Memory& memory, VideoOptions options, std::function<int64_t()> now_ms)
@@ -75,7 +66,9 @@ Renderer* Video::renderer() {
     if (std::optional<TerminalCaps> caps = load_caps_(term_)) {
       const int fd = terminal_fd_;
       renderer_ = std::make_unique<Renderer>(
-          std::move(*caps), [fd, &host = host_](std::string_view bytes) { write_all(host, fd, bytes); },
+          std::move(*caps), [fd, &host = host_](std::string_view bytes) {
+            (void)host::write_all(host, fd, bytes);  // a terminal that is gone shows nothing
+          },
           terminal_size(host_, fd).value_or(TerminalSize{kTextColumns, rows()}));
     }
   }

@@ -59,8 +59,12 @@ bool watched_fully(Host& host, const std::string& dir) {
   return fs.ok() && watch_sees_every_change(fs->type);
 }
 
-bool exists(Host& host, const std::string& dir, const std::string& name) {
-  return host.link_info(join_host(dir, name)).ok();
+// The DOS name key of `name` when it is an 8.3 name as given, in any case;
+// nothing for a host name given whole.
+std::optional<std::string> key_as_given(std::string_view name) {
+  std::optional<std::string> key = dos_name_key(name);
+  if (!key || *key != cp437_upper(name)) return std::nullopt;
+  return key;
 }
 
 // The entry's type, links not followed; nothing when it is not there.
@@ -478,8 +482,7 @@ Directories::Recorded& Directories::record_of(const FileInfo& state) {
 }
 
 Direct Directories::find_settled(const std::string& dir, const FileInfo& state, std::string_view name) {
-  const std::optional<std::string> key = dos_name_key(name);
-  if (key && *key == cp437_upper(name)) {
+  if (const std::optional<std::string> key = key_as_given(name)) {
     if (Direct d = known(state, *key); d.settled) return d;
   }
   return find_direct(host_, dir, name);
@@ -524,13 +527,13 @@ Direct find_direct(Host& host, const std::string& dir, std::string_view name) {
 }
 
 std::optional<std::string> Directories::find(const std::string& dir, std::string_view name, FileType* type) {
-  if (type) *type = FileType::unknown;
   Direct direct = find_direct(host_, dir, name);
   if (type) *type = direct.type;
   if (!direct.settled && store_) {
-    const std::optional<std::string> key = dos_name_key(name);
-    Outcome<FileInfo> state = host_.info(dir);
-    if (key && *key == cp437_upper(name) && state.ok()) direct = known(*state, *key);
+    // An 8.3 name that the looks left open may be settled by a record.
+    if (const std::optional<std::string> key = key_as_given(name)) {
+      if (Outcome<FileInfo> state = host_.info(dir); state.ok()) direct = known(*state, *key);
+    }
   }
   if (direct.settled) return std::move(direct.host_name);
   Outcome<Listing*> listing = this->listing(dir);
@@ -546,7 +549,7 @@ std::string Directories::dos_name(const std::string& dir, std::string_view host_
     // The spellings in upper and in lower case keep their names before any
     // twin, so only another spelling needs the listing.
     if (host_name == host_spelling(*own)) return *own;
-    if (host_name == host_spelling(cp437_lower(*own)) && !exists(host_, dir, host_spelling(*own))) return *own;
+    if (host_name == host_spelling(cp437_lower(*own)) && !entry_type(host_, dir, host_spelling(*own))) return *own;
   }
   if (store_) {
     Outcome<FileInfo> state = host_.info(dir);

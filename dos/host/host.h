@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -385,6 +386,11 @@ class Host {
   // The running program's own executable file.
   virtual std::string executable_path() = 0;
 };
+
+// Writes the whole of `bytes`, however many writes it takes; the first
+// failure ends it, and a write that takes nothing is a full device
+// (ENOSPC).
+Status write_all(Host& host, int fd, std::string_view bytes);
 
 // The operating system itself.
 std::shared_ptr<Host> posix_host();

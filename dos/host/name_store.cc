@@ -25,16 +25,6 @@ void make_directories(Host& host, const std::string& dir) {
   (void)host.make_directory(dir, 0700);
 }
 
-bool write_whole(Host& host, int fd, std::string_view text) {
-  while (!text.empty()) {
-    Outcome<size_t> n =
-        host.write(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    if (!n.ok() || *n == 0) return false;
-    text.remove_prefix(*n);
-  }
-  return true;
-}
-
 // Whether `host_name` is the DOS name `name` in lower case, as the host
 // spells it; ASCII without making the spelling.
 bool is_lower_case_spelling(std::string_view name, std::string_view host_name) {
@@ -127,7 +117,7 @@ void NameStore::save(const FileInfo& state, const NameRecord& record) {
   bool written = false;
   {
     Descriptor fd(host_, temp->first);
-    written = write_whole(host_, fd.get(), text);
+    written = write_all(host_, fd.get(), text).ok();
   }
   // Put in place whole: a reader sees the old record or the new one.
   if (!written || !host_.rename(temp_path, record_path(state)).ok()) (void)host_.unlink(temp_path);

@@ -79,6 +79,7 @@ std::optional<Terminfo> load_terminfo(const std::string& term, int fd) {
   if (!lib) return std::nullopt;
   // setupterm replaces the library's current terminal; the one in force
   // before is put back afterwards.
+  // (set_curterm tells the one it replaces, so it is read by being put back.)
   TERMINAL* previous = lib->set_curterm(nullptr);
   lib->set_curterm(previous);
   int status = 0;

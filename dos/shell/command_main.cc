@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   // signals to its own handler below.
   options.keyboard = dos::bios::KeyboardOptions{dos::bios::KeyboardOptions::Source::none, -1, false, 0};
   options.raw_terminal = false;
-  // Each interpreter searches PATH anew: what the ones before it learnt of
-  // the rare names in its directories spares it reading them.
+  // Each interpreter searches PATH anew: the names the ones before it read
+  // in its directories spare it reading them.
   options.name_store_dir = dos::host::name_store_directory(options.host_env);
 
   dos::host::Host& host = *dos::host::posix_host();

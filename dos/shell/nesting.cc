@@ -4,12 +4,7 @@
 
 namespace dos::shell {
 
-int nested_interpreters(host::Host& host, std::string self) {
-  if (self.empty()) {
-    host::Outcome<std::string> own = host.executable_of(host.process_id());
-    if (!own.ok()) return 0;
-    self = *own;
-  }
+int nested_interpreters(host::Host& host, const std::string& self) {
   if (self.empty()) return 0;
   int count = 0;
   int pid = host.parent_process_id();

@@ -12,7 +12,7 @@ namespace dos::shell {
 constexpr int kMaxNestedInterpreters = 16;
 
 // The unbroken run of parent processes that run the same executable as
-// this one, `self` (its host path; the host is asked when empty).
-int nested_interpreters(host::Host& host, std::string self = {});
+// this one, whose host path is `self` (none when it is not known).
+int nested_interpreters(host::Host& host, const std::string& self);
 
 }  // namespace dos::shell

@@ -39,15 +39,7 @@ std::string host_text(std::string_view bytes, bool keep_carriage_returns) {
 // A full disk or a closed reader loses the rest of the output, as in DOS;
 // the failure is noted for the command that wrote it.
 void write_all(const Output& out, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const host::Outcome<size_t> n =
-        out.host().write(fd, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    if (!n.ok() || *n == 0) {
-      out.note_failure(fd, n.ok() ? Error::no_space : error_from_errno(n.error()));
-      return;
-    }
-    bytes.remove_prefix(*n);
-  }
+  if (host::Status s = host::write_all(out.host(), fd, bytes); !s.ok()) out.note_failure(fd, error_from_errno(s.error()));
 }
 
 void write_for(const Output& out, int fd, OutputReader reader, std::string_view bytes) {

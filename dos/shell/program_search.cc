@@ -7,7 +7,6 @@
 
 #include "dos/command_words.h"
 #include "dos/machine.h"
-#include "dos/process.h"
 #include "dos/program_file.h"
 #include "dos/shell/command_line.h"
 #include "dos/shell/names.h"
@@ -49,9 +48,10 @@ std::optional<FoundProgram> first_candidate(std::string_view base, const std::ve
 // the directory (a listing kept current, its record in the name store) or
 // the host's upper- and lower-case spellings directly, then from the
 // directory's listing (read at most once here). Only a candidate that a
-// direct look-up cannot settle needs the listing, and then every later one waits for it, so that
-// a later candidate found directly never goes before an earlier one in
-// another case: UP.COM before up.bat, Host.Exe before host for HOST.EXE.
+// direct look-up cannot settle needs the listing, and then every later one
+// waits for it, so that a later candidate found directly never goes before
+// an earlier one in another case: UP.COM before up.bat, Host.Exe before
+// host for HOST.EXE.
 // The host program standing for a word typed without extension is the
 // exception: found directly, it is taken, since looking for a PROG.COM in
 // another case would read /usr/bin at every command.
@@ -149,8 +149,8 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
     return search_directory(directories, dir->path, dir->state, base, extensions, typed_extension);
   };
   if (auto found = search_in(host_directory(drives, "."))) return *found;
+  const std::vector<std::string>* host_dirs = machine.host_directories_of(path_list);
   std::vector<std::string_view> entries;
-  const bool as_started = path_list == find_variable(machine.start_environment(), "PATH");
   while (!path_list.empty()) {
     size_t semi = path_list.find(';');
     std::string_view entry = trim(path_list.substr(0, semi));
@@ -160,7 +160,6 @@ Result<FoundProgram> find_external(const Machine& machine, std::string_view path
   // A PATH as it came from the host names the host's directories: each is
   // looked at where it is, with no walk to it; one that is not there is
   // walked to as DOS would (a drive not ready says so).
-  const std::vector<std::string>* host_dirs = as_started ? &machine.start_path() : nullptr;
   if (host_dirs && host_dirs->size() != entries.size()) host_dirs = nullptr;
   for (size_t i = 0; i < entries.size(); ++i) {
     std::optional<HostDirectory> dir;

@@ -1,8 +1,8 @@
 #include "dos/remote_file.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <array>
-#include <sstream>
+#include <cstdint>
 #include <string>
 
 #include "dos/host/host.h"
@@ -38,24 +38,30 @@ std::string whole_file(host::Host& host, const std::string& path) {
   return out;
 }
 
+// The blank-separated word of `text` at `index`, or "" where there is none.
+std::string_view word_at(std::string_view text, size_t index) {
+  size_t start = text.find_first_not_of(' ');
+  for (; start != std::string_view::npos; --index) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    if (index == 0) return text.substr(start, end - start);
+    start = text.find_first_not_of(' ', end);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string mount_type(std::string_view mountinfo, unsigned major_number, unsigned minor_number) {
   // Fields: id parent major:minor root point options [optional...] - type source ...
   const std::string wanted = std::to_string(major_number) + ":" + std::to_string(minor_number);
-  std::istringstream lines{std::string(mountinfo)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers;
-    fields >> id >> parent >> numbers;
-    if (numbers != wanted) continue;
+  while (!mountinfo.empty()) {
+    const size_t end = std::min(mountinfo.find('\n'), mountinfo.size());
+    const std::string_view line = mountinfo.substr(0, end);
+    mountinfo.remove_prefix(std::min(end + 1, mountinfo.size()));
+    if (word_at(line, 2) != wanted) continue;
     const size_t dash = line.find(" - ");
-    if (dash == std::string::npos) continue;
-    std::istringstream rest(line.substr(dash + 3));
-    std::string type;
-    rest >> type;
-    return type;
+    if (dash == std::string_view::npos) continue;
+    return std::string(word_at(line.substr(dash + 3), 0));
   }
   return {};
 }

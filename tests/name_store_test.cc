@@ -155,3 +155,33 @@ TEST_F(NameStoreTest, WhereTheStoreIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record answers from its text by halving it: every recorded name is
+// found, with its host name, whatever its place, and no name between,
+// before or after them, in records of every size up to a few lines and
+// of lines of very different lengths.
+TEST(NameRecordTest, EveryNameIsFoundAndNoOther) {
+  for (int count = 0; count <= 9; ++count) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "N" + std::to_string(i * 2) + ".COM";
+      // Every third a long host name, so that halving the text lands in
+      // lines of every kind.
+      names.emplace_back(name, i % 3 == 0 ? "long host name " + std::string(40 * i, 'x') : "n" + std::to_string(i * 2) + ".com");
+    }
+    std::optional<dos::host::NameRecord> record = dos::host::NameRecord::of(names);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(record->find(names[i].first), names[i].second) << count << " names, " << names[i].first;
+      EXPECT_FALSE(record->find("N" + std::to_string(i * 2 + 1) + ".COM")) << count << " names, after " << i;
+    }
+    EXPECT_FALSE(record->find("A.COM")) << count << " names, before all";
+    EXPECT_FALSE(record->find("Z.COM")) << count << " names, after all";
+    EXPECT_FALSE(record->find("N")) << count << " names, a prefix of all";
+  }
+}
+
+}  // namespace

@@ -103,13 +103,14 @@ std::optional<NameRecord> NameStore::load(const FileInfo& state) {
   const size_t header_end = text.find('\n');
   if (header_end == std::string::npos) return std::nullopt;
   const std::string header = text.substr(0, header_end + 1);
-  std::optional<NameRecord> record = NameRecord::parse(text.substr(header_end + 1));
+  std::optional<NameRecord> record = NameRecord::parse(std::move(text), header_end + 1);
   if (!record || header != name_record_header(state, record->size())) return std::nullopt;
   return record;
 }
 
 void NameStore::save(const FileInfo& state, const NameRecord& record) {
-  const std::string text = name_record_header(state, record.size()) + record.text();
+  std::string text = name_record_header(state, record.size());
+  text += record.text();
   if (static_cast<int64_t>(text.size()) > kMaxRecordBytes) return;
   Outcome<std::pair<int, std::string>> temp = host_.open_unique(dir_ + "/.new-");
   if (!temp.ok()) return;
@@ -135,61 +136,83 @@ std::optional<NameRecord> NameRecord::of(std::vector<std::pair<std::string, std:
     }
     out.text_ += '\n';
   }
-  if (!out.index()) return std::nullopt;
+  if (!out.check()) return std::nullopt;
   return out;
 }
 
-std::optional<NameRecord> NameRecord::parse(std::string text) {
+std::optional<NameRecord> NameRecord::parse(std::string text, size_t body) {
   NameRecord out;
   out.text_ = std::move(text);
-  if (!out.index()) return std::nullopt;
+  out.body_ = std::min(body, out.text_.size());
+  if (!out.check()) return std::nullopt;
   return out;
 }
 
-bool NameRecord::index() {
-  lines_.clear();
-  if (text_.size() > UINT32_MAX) return false;
-  lines_.reserve(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')));
-  const char* const base = text_.data();
-  for (size_t at = 0; at < text_.size();) {
-    const auto* feed = static_cast<const char*>(std::memchr(base + at, '\n', text_.size() - at));
-    if (!feed) return false;
-    const size_t end = static_cast<size_t>(feed - base);
-    const auto* slash = static_cast<const char*>(std::memchr(base + at, '/', end - at));
-    const size_t name_end = slash ? static_cast<size_t>(slash - base) : end;
-    const Line line{static_cast<uint32_t>(at), static_cast<uint32_t>(name_end), static_cast<uint32_t>(end)};
-    // A name, a host name where a "/" says there is one, and DOS's order.
-    if (name_end == at || (name_end < end && name_end + 1 == end)) return false;
-    if (!lines_.empty() && !(dos_name_at(lines_.back()) < dos_name_at(line))) return false;
-    lines_.push_back(line);
-    at = end + 1;
+std::optional<NameRecord::Line> NameRecord::line_at(size_t at) const {
+  const std::string_view text(text_);
+  const size_t feed = text.find('\n', at);
+  if (feed == std::string_view::npos) return std::nullopt;
+  Line line;
+  line.end = feed + 1;
+  line.name = text.substr(at, feed - at);
+  if (const size_t slash = line.name.find('/'); slash != std::string_view::npos) {
+    line.host_name = line.name.substr(slash + 1);
+    line.name = line.name.substr(0, slash);
+    // A "/" says a host name follows.
+    if (line.host_name.empty()) return std::nullopt;
+  }
+  if (line.name.empty()) return std::nullopt;
+  return line;
+}
+
+bool NameRecord::check() {
+  count_ = 0;
+  std::string_view previous;
+  for (size_t at = body_; at < text_.size();) {
+    const std::optional<Line> line = line_at(at);
+    if (!line || (count_ > 0 && !(previous < line->name))) return false;
+    previous = line->name;
+    ++count_;
+    at = line->end;
   }
   return true;
 }
 
-std::string_view NameRecord::dos_name_at(const Line& line) const {
-  return std::string_view(text_).substr(line.start, line.name_end - line.start);
-}
-
 std::optional<std::string> NameRecord::dos_name_of(std::string_view host_name) const {
-  for (const Line& line : lines_) {
-    const std::string_view name = dos_name_at(line);
-    if (line.name_end != line.end) {
-      if (std::string_view(text_).substr(line.name_end + 1, line.end - line.name_end - 1) == host_name)
-        return std::string(name);
-    } else if (is_lower_case_spelling(name, host_name)) {
-      return std::string(name);
-    }
+  for (size_t at = body_; at < text_.size();) {
+    const std::optional<Line> line = line_at(at);
+    if (!line) break;
+    if (line->host_name.empty() ? is_lower_case_spelling(line->name, host_name) : line->host_name == host_name)
+      return std::string(line->name);
+    at = line->end;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> NameRecord::find(std::string_view key) const {
-  const auto it = std::lower_bound(lines_.begin(), lines_.end(), key,
-                                   [this](const Line& line, std::string_view k) { return dos_name_at(line) < k; });
-  if (it == lines_.end() || dos_name_at(*it) != key) return std::nullopt;
-  if (it->name_end == it->end) return host_spelling(cp437_lower(key));
-  return text_.substr(it->name_end + 1, it->end - it->name_end - 1);
+  const std::string_view text(text_);
+  // Lines that start in [low, high) may hold the key; `low` is always the
+  // start of a line, so the line holding any place after it starts after
+  // the line feed before that place.
+  size_t low = body_;
+  size_t high = text.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const size_t feed = middle > low ? text.rfind('\n', middle - 1) : std::string_view::npos;
+    const size_t start = feed == std::string_view::npos || feed < low ? low : feed + 1;
+    const std::optional<Line> line = line_at(start);
+    if (!line) return std::nullopt;
+    if (line->name < key) {
+      low = line->end;
+    } else if (key < line->name) {
+      high = start;
+    } else if (line->host_name.empty()) {
+      return host_spelling(cp437_lower(key));
+    } else {
+      return std::string(line->host_name);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace dos::host

@@ -30,32 +30,39 @@ class NameRecord {
   // Of (DOS name, host name) pairs; nothing when a host name cannot be
   // held (a line feed in it).
   static std::optional<NameRecord> of(std::vector<std::pair<std::string, std::string>> names);
-  // Of a record's text; nothing when it is not one (names out of order or
-  // twice, an empty name, a line cut short).
-  static std::optional<NameRecord> parse(std::string text);
+  // Of a record's text, from `body` on (what comes before is the
+  // caller's, as the store's header); nothing when it is not one (names
+  // out of order or twice, an empty name, a line cut short).
+  static std::optional<NameRecord> parse(std::string text, size_t body = 0);
 
-  const std::string& text() const { return text_; }
-  size_t size() const { return lines_.size(); }
+  std::string_view text() const { return std::string_view(text_).substr(body_); }
+  size_t size() const { return count_; }
   // The host name of the entry that shows under `key`, a DOS name as
-  // dos_name_key gives it (upper case); nothing when none does.
+  // dos_name_key gives it (upper case); nothing when none does. A binary
+  // search of the text itself: a record is read to answer a name or two,
+  // so nothing is built from it first.
   std::optional<std::string> find(std::string_view key) const;
   // The DOS name the entry `host_name` shows under; nothing when it is not
   // recorded (a look through every name).
   std::optional<std::string> dos_name_of(std::string_view host_name) const;
 
  private:
-  // Where a line's DOS name ends ("/" or its line feed) and where its line
-  // feed is.
+  // One line: its DOS name, and the host name after a "/" (empty where
+  // there is none); `end` is where the next line starts.
   struct Line {
-    uint32_t start;
-    uint32_t name_end;
-    uint32_t end;
+    std::string_view name;
+    std::string_view host_name;
+    size_t end = 0;
   };
-  std::string_view dos_name_at(const Line& line) const;
-  bool index();
+  // The line that starts at `at`; nothing when it is cut short or its
+  // form is not a record's.
+  std::optional<Line> line_at(size_t at) const;
+  // Counts the lines, each checked, and in DOS's order.
+  bool check();
 
   std::string text_;
-  std::vector<Line> lines_;
+  size_t body_ = 0;
+  size_t count_ = 0;
 };
 
 class NameStore {

@@ -102,7 +102,7 @@ class Machine {
   static MachineOptions host_options();
   // The same for a program that never shows the display (the interpreter):
   // it leaves the terminal and its description alone, and a program that
-  // calls only this links no terminal description library.
+  // calls only this links none of the display's terminal code.
   static MachineOptions text_host_options();
 
   host::Host& host() const { return *host_; }

@@ -1,6 +1,6 @@
 // The host options of a program that may show the display: apart from the
-// machine itself, so that one that never does (the interpreter) links no
-// terminal description library.
+// machine itself, so that one that never does (the interpreter) links none
+// of the code that reads and uses terminal descriptions.
 #include "dos/bios/terminal_caps.h"
 #include "dos/machine.h"
 

@@ -115,7 +115,10 @@ TEST(InstallTest, DebianPackageUnpacksToWorkingProgramsAndSoundUnits) {
   ASSERT_TRUE(test::exists(deb));
 
   test::RunResult fields = run({dpkg_deb, "--field", deb, "Depends", "Recommends", "Maintainer"});
-  EXPECT_NE(fields.out.find("libtinfo6"), std::string::npos) << fields.out;
+  // What the programs link, as dpkg-shlibdeps finds it, and what the
+  // postinst needs.
+  EXPECT_NE(fields.out.find("libc6"), std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.find("systemd | systemd-standalone-sysusers"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Recommends: unzip, lhasa, arj"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Maintainer: ZYMLAN maintainers <maintainers@zymlan.org>"), std::string::npos) << fields.out;
 
@@ -123,12 +126,20 @@ TEST(InstallTest, DebianPackageUnpacksToWorkingProgramsAndSoundUnits) {
   ASSERT_TRUE(unpack_with_system_units(dpkg_deb, deb, root));
   answers_requests(root + "/usr/bin/zymlan");
   manual_pages_render_cleanly(root + "/usr/share/man/man1");
-  // Linked as Debian links its programs: dynamically, position-independent.
+  // The service dynamically, as Debian links its programs; Z:'s programs,
+  // started for every command line, as static PIEs: no loader's work at
+  // each start, and their addresses still random.
   const std::string file = test::host_program("file");
   if (!file.empty()) {
-    test::RunResult kind = run({file, "-b", root + "/usr/lib/zymlan/zdrive/COMMAND.COM"});
-    EXPECT_NE(kind.out.find("pie executable"), std::string::npos) << kind.out;
-    EXPECT_NE(kind.out.find("dynamically linked"), std::string::npos) << kind.out;
+    test::RunResult service = run({file, "-b", root + "/usr/bin/zymlan"});
+    EXPECT_NE(service.out.find("pie executable"), std::string::npos) << service.out;
+    EXPECT_NE(service.out.find("dynamically linked"), std::string::npos) << service.out;
+    // (A build with the sanitizers links them dynamically.)
+    const std::string link = ZDRIVE_LINK;
+    test::RunResult interpreter = run({file, "-b", root + "/usr/lib/zymlan/zdrive/COMMAND.COM"});
+    EXPECT_EQ(interpreter.out.find("pie executable") != std::string::npos, link != "static") << interpreter.out;
+    const char* kind = link == "static-pie" ? "static-pie linked" : link == "static" ? "statically linked" : "dynamically linked";
+    EXPECT_NE(interpreter.out.find(kind), std::string::npos) << link << ": " << interpreter.out;
   }
 
   const std::string analyze = test::host_program("systemd-analyze");

@@ -37,7 +37,7 @@ std::string with_parameter(const std::string& format, int value) {
 }  // namespace
 
 std::optional<TerminalCaps> TerminalCaps::load(const std::string& term) {
-  std::optional<host::Terminfo> entry = host::load_terminfo(term, host::kStandardOutput);
+  std::optional<host::Terminfo> entry = host::load_terminfo(term);
   if (!entry) return std::nullopt;
   auto capability = [&entry](const char* name) { return without_padding(entry->string_of(name).c_str()); };
   TerminalCaps caps;

@@ -29,7 +29,7 @@ constexpr std::array<Capability, 21> kCapabilities = {{
 
 std::vector<KeySequence> terminal_sequences(const std::string& term) {
   std::vector<KeySequence> table;
-  if (std::optional<host::Terminfo> entry = host::load_terminfo(term, host::kStandardOutput)) {
+  if (std::optional<host::Terminfo> entry = host::load_terminfo(term)) {
     for (const Capability& cap : kCapabilities) {
       std::string value = entry->string_of(cap.name);
       if (!value.empty()) table.push_back({std::move(value), cap.code});

@@ -34,7 +34,7 @@ struct VideoOptions {
   std::string term;  // terminal type for terminfo; empty: TERM
   // How the terminal's description is read (TerminalCaps::load); none: the
   // display is never shown. A pointer, so that a program that never shows
-  // it links no terminal description library.
+  // it links none of the code that uses terminal descriptions.
   std::optional<TerminalCaps> (*load_caps)(const std::string& term) = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// Terminal descriptions from the terminfo database.
+// Terminal descriptions from the terminfo database, read from its files.
 #pragma once
 
 #include <optional>
@@ -20,9 +20,10 @@ struct Terminfo {
   bool flag_of(std::string_view name) const;
 };
 
-// The description of `term` (empty: the one TERM names) for a terminal on
-// `fd`; nothing when the database has none.
-std::optional<Terminfo> load_terminfo(const std::string& term, int fd);
+// The description of `term` (empty: the one TERM names) as the terminfo
+// database holds it, with the capabilities this system uses; nothing when
+// the database has none.
+std::optional<Terminfo> load_terminfo(const std::string& term);
 
 // A parameterised capability with its parameters filled in.
 std::string fill_parameters(const std::string& format, int first, int second = 0);

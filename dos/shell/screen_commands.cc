@@ -19,7 +19,7 @@ constexpr int kDefaultRows = 25;
 // service runs in is) a line feed for each of its rows, which scroll it
 // blank.
 std::string clear_string(host::Host& host, int fd) {
-  std::optional<host::Terminfo> entry = host::load_terminfo({}, fd);
+  std::optional<host::Terminfo> entry = host::load_terminfo({});
   if (!entry) return "\x1b[H\x1b[2J";
   std::string clear = entry->string_of("clear");
   if (!clear.empty()) return clear;

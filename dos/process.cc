@@ -67,11 +67,11 @@ std::string dos_path_list(const Drives& drives, std::string_view host_list, std:
   return out + builtin;
 }
 
-// Of host directories, those that are there, as a host PATH.
-std::string existing_directories(host::Host& host, const std::vector<std::string>& dirs) {
+// Host directories as a host PATH.
+std::string host_path_of(const std::vector<std::string>& dirs) {
   std::string out;
   for (const std::string& dir : dirs) {
-    if (dir.empty() || !host::is_directory(host, dir)) continue;
+    if (dir.empty()) continue;
     if (!out.empty()) out += ':';
     out += dir;
   }
@@ -169,10 +169,11 @@ std::vector<std::string> host_environment(const Machine& machine,
   for (const std::string& entry : dos_env) {
     Entry e = split_entry(entry);
     if (e.name == "PATH") {
-      // A PATH as it came from the host goes back to the directories it
-      // came from, with no walk along each.
+      // A PATH as it came from the host goes back as the directories it
+      // was made of, with no walk to each nor look at it: one gone since
+      // stays, as in any shell's PATH.
       const std::vector<std::string>* dirs = machine.host_directories_of(e.value);
-      out.push_back("PATH=" + (dirs ? existing_directories(machine.host(), *dirs) : host_path_list(drives, e.value)));
+      out.push_back("PATH=" + (dirs ? host_path_of(*dirs) : host_path_list(drives, e.value)));
     } else if (is_temp_name(e.name)) {
       Result<HostPath> host = drives.resolve(trim_blanks(e.value));
       if (host.ok() && host->exists) out.push_back(std::string(e.name) + "=" + host->path);

@@ -31,9 +31,11 @@ TEST(DosEnvironmentTest, HostListsInDosFormAndComspecByDefault) {
   EXPECT_EQ(dos::find_variable(host, "PATH"), m.host("BIN") + ":" + m.host("BIN") + ":" + m.host("ZDRIVE"));
   EXPECT_EQ(dos::find_variable(host, "TMP"), m.host("TEMP"));
   EXPECT_EQ(dos::find_variable(host, "TEMP"), std::nullopt);
-  // A directory gone since the start is left out too.
+  // A PATH as the host gave it goes back as the directories it was made
+  // of, with no look at them: one gone since stays, as in a shell's PATH.
   std::filesystem::remove_all(m.host("BIN"));
-  EXPECT_EQ(dos::find_variable(dos::host_environment(m.machine(), env), "PATH"), m.host("ZDRIVE"));
+  EXPECT_EQ(dos::find_variable(dos::host_environment(m.machine(), env), "PATH"),
+            m.host("BIN") + ":" + m.host("BIN") + ":" + m.host("ZDRIVE"));
 
   m.restart({"COMSPEC=C:\\TOOLS\\SHELL.EXE /E:512"});
   dos::Comspec interpreter = dos::comspec(m.machine());

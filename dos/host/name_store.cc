@@ -1,7 +1,7 @@
 #include "dos/host/name_store.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <span>
 
@@ -58,10 +58,17 @@ std::string name_store_directory(const std::vector<std::string>& env) {
 }
 
 std::string name_record_header(const FileInfo& state, size_t count) {
-  char line[160];
-  std::snprintf(line, sizeof line, "%s %lld %lld %lld %lld %zu\n", kMagic, static_cast<long long>(state.modified.seconds),
-                static_cast<long long>(state.modified.nanoseconds), static_cast<long long>(state.changed.seconds),
-                static_cast<long long>(state.changed.nanoseconds), count);
+  // By hand rather than by printf: every interpreter makes one for each
+  // directory along PATH.
+  std::string line = kMagic;
+  for (const long long number : {static_cast<long long>(state.modified.seconds), static_cast<long long>(state.modified.nanoseconds),
+                                 static_cast<long long>(state.changed.seconds), static_cast<long long>(state.changed.nanoseconds),
+                                 static_cast<long long>(count)}) {
+    char digits[24];
+    line += ' ';
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  }
+  line += '\n';
   return line;
 }
 
@@ -75,10 +82,13 @@ std::unique_ptr<NameStore> NameStore::open(Host& host, const std::string& dir) {
 }
 
 std::string NameStore::record_path(const FileInfo& state) const {
-  char name[64];
-  std::snprintf(name, sizeof name, "/%llx-%llx", static_cast<unsigned long long>(state.device),
-                static_cast<unsigned long long>(state.inode));
-  return dir_ + name;
+  char name[48];
+  char* end = name;
+  *end++ = '/';
+  end = std::to_chars(end, name + sizeof name, state.device, 16).ptr;
+  *end++ = '-';
+  end = std::to_chars(end, name + sizeof name, state.inode, 16).ptr;
+  return dir_ + std::string(name, static_cast<size_t>(end - name));
 }
 
 std::optional<NameRecord> NameStore::load(const FileInfo& state) {

@@ -1,7 +1,6 @@
 #include "dos/remote_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -20,23 +19,11 @@ constexpr int64_t kNetworkMagics[] = {
     0x01021997,  // 9P
 };
 constexpr int64_t kFuseMagic = 0x65735546;
+// Far more than a system with thousands of mounts lists.
+constexpr size_t kMaxMountinfoBytes = 16 << 20;
 // FUSE file systems that reach another machine.
 constexpr const char* kNetworkFuse[] = {"fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.curlftpfs",
                                         "fuse.gcsfuse", "fuse.davfs", "fuse.glusterfs", "fuse.ceph"};
-
-std::string whole_file(host::Host& host, const std::string& path) {
-  std::string out;
-  host::Outcome<int> fd = host.open(path, host::OpenFlags{});
-  if (!fd.ok()) return out;
-  std::array<uint8_t, 8192> buffer{};
-  for (;;) {
-    host::Outcome<size_t> got = host.read(*fd, buffer);
-    if (!got.ok() || *got == 0) break;
-    out.append(reinterpret_cast<const char*>(buffer.data()), *got);
-  }
-  (void)host.close(*fd);
-  return out;
-}
 
 // The blank-separated word of `text` at `index`, or "" where there is none.
 std::string_view word_at(std::string_view text, size_t index) {
@@ -82,7 +69,8 @@ bool is_remote_file(host::Host& host, int fd) {
   if (fs->type != kFuseMagic) return false;
   host::Outcome<host::FileInfo> info = host.info(fd);
   if (!info.ok()) return false;
-  return is_network_fuse(mount_type(whole_file(host, "/proc/self/mountinfo"), info->device_major, info->device_minor));
+  const std::string mountinfo = host::read_file(host, "/proc/self/mountinfo", kMaxMountinfoBytes).value_or("");
+  return is_network_fuse(mount_type(mountinfo, info->device_major, info->device_minor));
 }
 
 }  // namespace dos

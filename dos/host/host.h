@@ -391,6 +391,9 @@ class Host {
 // failure ends it, and a write that takes nothing is a full device
 // (ENOSPC).
 Status write_all(Host& host, int fd, std::string_view bytes);
+// The whole of the file at `path`; nothing when it cannot be opened or
+// read, or holds more than `limit` bytes.
+std::optional<std::string> read_file(Host& host, const std::string& path, size_t limit);
 
 // The operating system itself.
 std::shared_ptr<Host> posix_host();

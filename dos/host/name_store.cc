@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <span>
 
 #include "dos/cp437_case.h"
@@ -176,28 +175,14 @@ std::optional<NameRecord::Line> NameRecord::line_at(size_t at) const {
 }
 
 bool NameRecord::check() {
-  // Every line as line_at reads it, in one tight pass: a record is checked
-  // at every interpreter's start.
   count_ = 0;
-  const char* const base = text_.data();
-  const char* const end = base + text_.size();
-  const char* previous = nullptr;
-  size_t previous_size = 0;
-  for (const char* at = base + body_; at < end;) {
-    const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-    if (!feed) return false;
-    const auto* slash = static_cast<const char*>(std::memchr(at, '/', static_cast<size_t>(feed - at)));
-    const char* name_end = slash ? slash : feed;
-    const size_t size = static_cast<size_t>(name_end - at);
-    if (size == 0 || (slash && slash + 1 == feed)) return false;
-    if (previous) {
-      const int order = std::memcmp(previous, at, std::min(previous_size, size));
-      if (order > 0 || (order == 0 && previous_size >= size)) return false;
-    }
-    previous = at;
-    previous_size = size;
+  std::string_view previous;
+  for (size_t at = body_; at < text_.size();) {
+    const std::optional<Line> line = line_at(at);
+    if (!line || (count_ > 0 && !(previous < line->name))) return false;
+    previous = line->name;
     ++count_;
-    at = feed + 1;
+    at = line->end;
   }
   return true;
 }

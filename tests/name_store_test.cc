@@ -96,13 +96,32 @@ TEST_F(NameStoreTest, RecordsThatAreBrokenOrNotOursAloneAreNotRead) {
       dos::host::NameRecord::of({{"MIXED.COM", "Mixed.Com"}, {"AB~12345.EXE", "ab long.exe"}, {"TOOL", "tool"}});
   ASSERT_TRUE(made);
   EXPECT_EQ(made->text(), "AB~12345.EXE/ab long.exe\nMIXED.COM/Mixed.Com\nTOOL\n");
-  EXPECT_FALSE(dos::host::NameRecord::of({{"BAD.TXT", "bad\n.txt"}})) << "a line feed in a host name";
+  struct Unmade {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> names;
+  };
+  const Unmade unmade[] = {
+      {"a line feed in a host name", {{"BAD.TXT", "bad\n.txt"}}},
+      {"a name twice", {{"A", "a"}, {"A", "A"}}},
+      {"an empty name", {{"A", "a"}, {"", "b"}}},
+      {"an empty host name", {{"A", ""}}},
+  };
+  for (const Unmade& u : unmade) EXPECT_FALSE(dos::host::NameRecord::of(u.names)) << u.what;
   store()->save(state, *made);
   ASSERT_TRUE(store()->load(state));
   EXPECT_EQ(store()->load(state)->text(), made->text());
   const std::string path = store_dir() + "/" + test::list_dir(store_dir()).at(0);
   const std::string good = test::read_file(path);
-  const std::string header = dos::host::name_record_header(state, 2);
+  // What the store saved, then damaged on disk, in the part summed eight
+  // bytes at a time and in the tail.
+  std::string body;
+  for (char c = 'A'; c <= 'J'; ++c) body += std::string(1, c) + "0000000.COM\n";
+  const std::string header = dos::host::name_record_header(state, body);
+  auto changed = [&](size_t at, char to) {
+    std::string out = body;
+    out[at] = to;
+    return header + out;
+  };
   FileInfo other_state = state;
   other_state.modified.nanoseconds += 1;
 
@@ -111,16 +130,20 @@ TEST_F(NameStoreTest, RecordsThatAreBrokenOrNotOursAloneAreNotRead) {
     std::string text;
   };
   const Case cases[] = {
-      {"another state", dos::host::name_record_header(other_state, 2) + "A\nB\n"},
-      {"cut short", header + "A\n"},
-      {"cut in a line", header + "A\nB"},
-      {"out of order", header + "B\nA\n"},
-      {"a name twice", header + "A\nA/a\n"},
-      {"an empty name", header + "A\n\n"},
-      {"an empty host name", header + "A\nB/\n"},
-      {"no header", "A\nB\n"},
+      {"another state", dos::host::name_record_header(other_state, body) + body},
+      {"cut short", header + body.substr(0, body.size() - 13)},
+      {"cut in a line", header + body.substr(0, body.size() - 1)},
+      {"a byte changed", changed(3, '1')},
+      {"a byte changed in the tail", changed(body.size() - 3, 'X')},
+      {"lines swapped", header + body.substr(13, 13) + body.substr(0, 13) + body.substr(26)},
+      {"a block zeroed", header + std::string(32, '\0') + body.substr(32)},
+      {"grown", header + body + "K0000000.COM\n"},
+      {"no header", body},
+      {"nothing", ""},
   };
-  ASSERT_TRUE(dos::host::NameRecord::parse("A\nB\n"));
+  test::write_file(path, header + body);
+  ASSERT_TRUE(store()->load(state));
+  EXPECT_EQ(store()->load(state)->find("C0000000.COM"), "c0000000.com");
   for (const Case& c : cases) {
     test::write_file(path, c.text);
     EXPECT_FALSE(store()->load(state)) << c.what;

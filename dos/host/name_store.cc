@@ -1,7 +1,9 @@
 #include "dos/host/name_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <span>
 
 #include "dos/cp437_case.h"
@@ -12,7 +14,27 @@
 namespace dos::host {
 namespace {
 
-constexpr const char* kMagic = "ZYMLAN names 2";
+constexpr const char* kMagic = "ZYMLAN names 3";
+
+// A checksum for damage, not for an adversary (the store is this user's
+// alone): eight bytes a step in four lanes, about a microsecond for
+// /usr/bin's record, where checking each of its lines took forty.
+uint64_t checksum(std::string_view data) {
+  constexpr uint64_t kOdd = 0x9e3779b97f4a7c15;
+  uint64_t lanes[4] = {1, 2, 3, 4};
+  size_t at = 0;
+  for (; at + sizeof lanes <= data.size(); at += sizeof lanes) {
+    for (size_t lane = 0; lane < 4; ++lane) {
+      uint64_t word;
+      std::memcpy(&word, data.data() + at + lane * sizeof word, sizeof word);
+      lanes[lane] = std::rotl(lanes[lane] ^ word, 29) * kOdd;
+    }
+  }
+  uint64_t sum = data.size();
+  for (const uint64_t lane : lanes) sum = std::rotl(sum ^ lane, 29) * kOdd;
+  for (; at < data.size(); ++at) sum = (sum ^ static_cast<uint8_t>(data[at])) * kOdd;
+  return sum ^ (sum >> 32);
+}
 
 // Owned by the user, and nobody else may write to it.
 bool ours_alone(uint32_t user, const FileInfo& info) { return info.owner == user && (info.mode & 022) == 0; }
@@ -56,17 +78,18 @@ std::string name_store_directory(const std::vector<std::string>& env) {
   return {};
 }
 
-std::string name_record_header(const FileInfo& state, size_t count) {
+std::string name_record_header(const FileInfo& state, std::string_view body) {
   // By hand rather than by printf: every interpreter makes one for each
   // directory along PATH.
   std::string line = kMagic;
+  char digits[24];
   for (const long long number : {static_cast<long long>(state.modified.seconds), static_cast<long long>(state.modified.nanoseconds),
-                                 static_cast<long long>(state.changed.seconds), static_cast<long long>(state.changed.nanoseconds),
-                                 static_cast<long long>(count)}) {
-    char digits[24];
+                                 static_cast<long long>(state.changed.seconds), static_cast<long long>(state.changed.nanoseconds)}) {
     line += ' ';
     line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   }
+  line += ' ';
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, checksum(body), 16).ptr);
   line += '\n';
   return line;
 }
@@ -107,18 +130,17 @@ std::optional<NameRecord> NameStore::load(const FileInfo& state) {
     if (!n.ok() || *n == 0) return std::nullopt;
     have += *n;
   }
-  // The header names the state and the count; a record of another state,
-  // or one cut short, is none.
-  const size_t header_end = text.find('\n');
-  if (header_end == std::string::npos) return std::nullopt;
-  const std::string header = text.substr(0, header_end + 1);
-  std::optional<NameRecord> record = NameRecord::parse(std::move(text), header_end + 1);
-  if (!record || header != name_record_header(state, record->size())) return std::nullopt;
-  return record;
+  // The header names the state and sums the body; a record of another
+  // state, or one cut short or damaged, is none.
+  const size_t body = text.find('\n') + 1;
+  if (body == 0) return std::nullopt;
+  const std::string_view all(text);
+  if (all.substr(0, body) != name_record_header(state, all.substr(body))) return std::nullopt;
+  return NameRecord::saved(std::move(text), body);
 }
 
 void NameStore::save(const FileInfo& state, const NameRecord& record) {
-  std::string text = name_record_header(state, record.size());
+  std::string text = name_record_header(state, record.text());
   text += record.text();
   if (static_cast<int64_t>(text.size()) > kMaxRecordBytes) return;
   Outcome<std::pair<int, std::string>> temp = host_.open_unique(dir_ + "/.new-");
@@ -149,13 +171,14 @@ std::optional<NameRecord> NameRecord::of(std::vector<std::pair<std::string, std:
   return out;
 }
 
-std::optional<NameRecord> NameRecord::parse(std::string text, size_t body) {
+NameRecord NameRecord::saved(std::string text, size_t body) {
   NameRecord out;
   out.text_ = std::move(text);
   out.body_ = std::min(body, out.text_.size());
-  if (!out.check()) return std::nullopt;
   return out;
 }
+
+size_t NameRecord::size() const { return static_cast<size_t>(std::count(text_.begin() + static_cast<ptrdiff_t>(body_), text_.end(), '\n')); }
 
 std::optional<NameRecord::Line> NameRecord::line_at(size_t at) const {
   const std::string_view text(text_);
@@ -174,14 +197,12 @@ std::optional<NameRecord::Line> NameRecord::line_at(size_t at) const {
   return line;
 }
 
-bool NameRecord::check() {
-  count_ = 0;
-  std::string_view previous;
+bool NameRecord::check() const {
+  std::optional<std::string_view> previous;
   for (size_t at = body_; at < text_.size();) {
     const std::optional<Line> line = line_at(at);
-    if (!line || (count_ > 0 && !(previous < line->name))) return false;
+    if (!line || (previous && !(*previous < line->name))) return false;
     previous = line->name;
-    ++count_;
     at = line->end;
   }
   return true;

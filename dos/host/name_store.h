@@ -27,16 +27,16 @@ namespace dos::host {
 // neither kind of name).
 class NameRecord {
  public:
-  // Of (DOS name, host name) pairs; nothing when a host name cannot be
-  // held (a line feed in it).
+  // Of (DOS name, host name) pairs; nothing when they cannot make one (a
+  // line feed in a host name, an empty name, a DOS name twice).
   static std::optional<NameRecord> of(std::vector<std::pair<std::string, std::string>> names);
-  // Of a record's text, from `body` on (what comes before is the
-  // caller's, as the store's header); nothing when it is not one (names
-  // out of order or twice, an empty name, a line cut short).
-  static std::optional<NameRecord> parse(std::string text, size_t body = 0);
+  // Of the text a record made by `of` had, from `body` on (what comes
+  // before is the caller's, as the store's header), taken as it stands:
+  // the store takes only text that is byte for byte what it saved.
+  static NameRecord saved(std::string text, size_t body);
 
   std::string_view text() const { return std::string_view(text_).substr(body_); }
-  size_t size() const { return count_; }
+  size_t size() const;
   // The host name of the entry that shows under `key`, a DOS name as
   // dos_name_key gives it (upper case); nothing when none does. A binary
   // search of the text itself: a record is read to answer a name or two,
@@ -57,12 +57,11 @@ class NameRecord {
   // The line that starts at `at`; nothing when it is cut short or its
   // form is not a record's.
   std::optional<Line> line_at(size_t at) const;
-  // Counts the lines, each checked, and in DOS's order.
-  bool check();
+  // Whether every line is a record's, in DOS's order.
+  bool check() const;
 
   std::string text_;
   size_t body_ = 0;
-  size_t count_ = 0;
 };
 
 class NameStore {
@@ -91,8 +90,10 @@ class NameStore {
   uint32_t user_;  // whose the store and its records must be
 };
 
-// The header line of a record for `state` holding `count` names.
-std::string name_record_header(const FileInfo& state, size_t count);
+// The header line of a record for `state` whose names are `body`: the
+// state, and a checksum of the body, so that a record damaged on disk (a
+// block lost in a crash) is not read.
+std::string name_record_header(const FileInfo& state, std::string_view body);
 
 // The store of this user's programs, by the host's conventions: the service
 // manager's cache directory ($CACHE_DIRECTORY, the first of them), else

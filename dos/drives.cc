@@ -227,7 +227,7 @@ Result<HostPath> Drives::walk(const DosPath& path, std::vector<std::string>* dos
   return out;
 }
 
-std::optional<DosPath> Drives::to_dos(std::string_view host_path) const {
+std::optional<DosPath> Drives::to_dos(std::string_view host_path, SeenNames* seen) const {
   if (host_path.empty() || host_path[0] != '/') return std::nullopt;
   std::string host = strip_trailing_slashes(std::string(host_path));
   int best = -1;
@@ -251,8 +251,15 @@ std::optional<DosPath> Drives::to_dos(std::string_view host_path) const {
   append_components(std::string_view(host).substr(best_len), host_parts);
   std::string dir = drives_[static_cast<size_t>(best)].host;
   for (const std::string& part : host_parts) {
-    out.parts.push_back(directories_.dos_name(dir.empty() ? "/" : dir, part));
+    std::string parent = dir.empty() ? "/" : dir;
     dir = join_host(dir, part);
+    if (!seen) {
+      out.parts.push_back(directories_.dos_name(parent, part));
+      continue;
+    }
+    auto it = std::find_if(seen->begin(), seen->end(), [&](const auto& s) { return s.first == dir; });
+    if (it == seen->end()) it = seen->emplace(seen->end(), dir, directories_.dos_name(parent, part));
+    out.parts.push_back(it->second);
   }
   return out;
 }

@@ -86,8 +86,11 @@ class Drives {
 
   // The DOS path of a host path, through the mapping with the longest
   // matching prefix, each component under its DOS name. Z: takes part only
-  // for its own directory.
-  std::optional<DosPath> to_dos(std::string_view host_path) const;
+  // for its own directory. `seen`, where given, keeps the DOS name of each
+  // host directory met, for a list of paths that share their start (PATH's
+  // /usr/local/sbin and /usr/local/bin), each component looked at once.
+  using SeenNames = std::vector<std::pair<std::string, std::string>>;
+  std::optional<DosPath> to_dos(std::string_view host_path, SeenNames* seen = nullptr) const;
 
   // Host directory in which a child started "in the current directory"
   // runs: the host directory of the current drive's current directory.

@@ -43,11 +43,12 @@ using host::parent_of_host;
 std::string dos_path_list(const Drives& drives, std::string_view host_list, std::vector<std::string>* host_dirs) {
   const std::string builtin = std::string(1, Drives::kBuiltinDrive) + ":\\";
   std::string out;
+  Drives::SeenNames seen;
   while (true) {
     size_t colon = host_list.find(':');
     std::string_view dir = host_list.substr(0, colon);
     if (!dir.empty()) {
-      if (std::optional<DosPath> dos = drives.to_dos(dir)) {
+      if (std::optional<DosPath> dos = drives.to_dos(dir, &seen)) {
         std::string text = dos->text();
         if (text != builtin) {
           out += text;

@@ -1,7 +1,6 @@
 // PosixHost: processes, pipes and pseudo-terminals.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -31,105 +30,7 @@ int number_of(Signal signal) {
   return 0;
 }
 
-// Owns the posix_spawn attribute objects for one start.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawnattr_init(&attr_);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    // A parent that ignores SIGINT must not pass that on to the child.
-    ::posix_spawnattr_setsigdefault(&attr_, &all);
-    ::posix_spawnattr_setsigmask(&attr_, &none);
-    flags_ = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  void own_group() {
-    ::posix_spawnattr_setpgroup(&attr_, 0);
-    flags_ |= POSIX_SPAWN_SETPGROUP;
-  }
-  // The session comes before the file actions, so the first open of the
-  // terminal, without O_NOCTTY, makes it the controlling one.
-  void own_session(const std::string& terminal) {
-    flags_ |= POSIX_SPAWN_SETSID;
-    terminal_ = terminal;
-  }
-  void redirect(const Redirect& where, int number) {
-    switch (where.kind) {
-      case Redirect::Kind::inherit: return;
-      case Redirect::Kind::null:
-        ::posix_spawn_file_actions_addopen(&actions_, number, "/dev/null", number == 0 ? O_RDONLY : O_WRONLY, 0);
-        return;
-      case Redirect::Kind::descriptor: ::posix_spawn_file_actions_adddup2(&actions_, where.fd, number); return;
-      case Redirect::Kind::terminal:
-        if (terminal_.empty()) return;
-        if (terminal_fd_ < 0) {
-          ::posix_spawn_file_actions_addopen(&actions_, number, terminal_.c_str(), O_RDWR, 0);
-          terminal_fd_ = number;
-        } else {
-          ::posix_spawn_file_actions_adddup2(&actions_, terminal_fd_, number);
-        }
-        return;
-    }
-  }
-  void directory(const std::string& dir) {
-    if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attr() {
-    ::posix_spawnattr_setflags(&attr_, flags_);
-    return &attr_;
-  }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attr_;
-  short flags_ = 0;
-  std::string terminal_;  // the path the first terminal handle opens
-  int terminal_fd_ = -1;  // the handle that has it open
-};
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  out.reserve(strings.size() + 1);
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 }  // namespace
-
-Outcome<int> PosixHost::spawn(const SpawnSpec& spec) {
-  SpawnSetup setup;
-  // A session leader leads its group already; setpgid would fail for it.
-  if (spec.own_session) {
-    setup.own_session(spec.terminal);
-  } else if (spec.own_group) {
-    setup.own_group();
-  }
-  setup.redirect(spec.input, STDIN_FILENO);
-  setup.redirect(spec.output, STDOUT_FILENO);
-  setup.redirect(spec.error, STDERR_FILENO);
-  setup.directory(spec.directory);
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> env = spec.env;
-  std::vector<char*> argp = pointers(argv);
-  std::vector<char*> envp = pointers(env);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, spec.program.c_str(), setup.actions(), setup.attr(), argp.data(), envp.data());
-  if (rc != 0) return Outcome<int>::failure(rc);
-  return static_cast<int>(pid);
-}
 
 Outcome<ChildState> PosixHost::wait(int pid, bool block, bool stopped) {
   int status = 0;

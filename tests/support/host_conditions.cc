@@ -24,7 +24,8 @@
 namespace test {
 
 static_assert(kSigHup == SIGHUP && kSigInt == SIGINT && kSigAbrt == SIGABRT && kSigKill == SIGKILL &&
-              kSigSegv == SIGSEGV && kSigTerm == SIGTERM && kSigWinch == SIGWINCH);
+              kSigUsr1 == SIGUSR1 && kSigSegv == SIGSEGV && kSigPipe == SIGPIPE && kSigTerm == SIGTERM &&
+              kSigWinch == SIGWINCH);
 
 // ---- Signals ----
 
@@ -47,6 +48,33 @@ bool set_signal_handler(int signal, SignalHandler handler) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   return ::sigaction(signal, &action, nullptr) == 0;
+}
+
+bool ignore_signal(int signal) { return set_signal_handler(signal, SIG_IGN); }
+
+int first_free_realtime_signal() { return SIGRTMIN; }
+
+struct BlockedSignals::Mask {
+  sigset_t set;
+};
+
+BlockedSignals::BlockedSignals(std::span<const int> signals) : before_(std::make_unique<Mask>()) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signal : signals) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before_->set);
+}
+
+BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &before_->set, nullptr); }
+
+std::string children_of_this_thread() {
+  std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(::gettid()) + "/children").c_str(), "re");
+  if (!f) return {};
+  std::string out;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+  std::fclose(f);
+  return out;
 }
 
 struct SavedSignalActions::Saved {

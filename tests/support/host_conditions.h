@@ -26,7 +26,9 @@ inline constexpr int kSigHup = 1;
 inline constexpr int kSigInt = 2;
 inline constexpr int kSigAbrt = 6;
 inline constexpr int kSigKill = 9;
+inline constexpr int kSigUsr1 = 10;
 inline constexpr int kSigSegv = 11;
+inline constexpr int kSigPipe = 13;
 inline constexpr int kSigTerm = 15;
 inline constexpr int kSigWinch = 28;
 
@@ -44,6 +46,26 @@ bool running_as_root();
 SignalHandler signal_handler(int signal);
 // Puts `handler` in force for `signal`, with no flags and an empty mask.
 bool set_signal_handler(int signal, SignalHandler handler);
+bool ignore_signal(int signal);
+// The first real-time signal a program may use.
+int first_free_realtime_signal();
+
+// `signals` blocked in the calling thread while this lives.
+class BlockedSignals {
+ public:
+  explicit BlockedSignals(std::span<const int> signals);
+  ~BlockedSignals();
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+ private:
+  struct Mask;
+  std::unique_ptr<Mask> before_;
+};
+
+// The process ids of the calling thread's children, as the kernel lists
+// them.
+std::string children_of_this_thread();
 
 // The actions of `signals` as they were when this was made, put back when
 // it goes.

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ clang cmake make pkg-config libgtest-dev libncurses-dev tmux
+packages=(g++ clang lld cmake make pkg-config libgtest-dev libncurses-dev tmux
           lhasa jlha-utils arj arc zip unzip p7zip-full unrar-free
           dpkg-dev file groff-base man-db systemd libsystemd-dev lintian
           samba smbclient dosbox)

@@ -96,8 +96,11 @@ std::string name_record_header(const FileInfo& state, std::string_view body) {
 
 std::unique_ptr<NameStore> NameStore::open(Host& host, const std::string& dir) {
   if (dir.empty() || dir.front() != '/') return nullptr;
-  make_directories(host, dir);
   Outcome<FileInfo> info = host.link_info(dir);
+  if (!info.ok()) {
+    make_directories(host, dir);
+    info = host.link_info(dir);
+  }
   const uint32_t user = host.user_id();
   if (!info.ok() || !info->is_directory() || !ours_alone(user, *info)) return nullptr;
   return std::unique_ptr<NameStore>(new NameStore(host, dir, user));

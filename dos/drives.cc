@@ -249,14 +249,12 @@ std::optional<DosPath> Drives::to_dos(std::string_view host_path, SeenNames* see
   out.drive = static_cast<char>('A' + best);
   std::vector<std::string> host_parts;
   append_components(std::string_view(host).substr(best_len), host_parts);
+  SeenNames only_here;
+  if (!seen) seen = &only_here;
   std::string dir = drives_[static_cast<size_t>(best)].host;
   for (const std::string& part : host_parts) {
-    std::string parent = dir.empty() ? "/" : dir;
+    const std::string parent = dir.empty() ? "/" : dir;
     dir = join_host(dir, part);
-    if (!seen) {
-      out.parts.push_back(directories_.dos_name(parent, part));
-      continue;
-    }
     auto it = std::find_if(seen->begin(), seen->end(), [&](const auto& s) { return s.first == dir; });
     if (it == seen->end()) it = seen->emplace(seen->end(), dir, directories_.dos_name(parent, part));
     out.parts.push_back(it->second);

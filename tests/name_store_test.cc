@@ -196,7 +196,6 @@ TEST(NameRecordTest, EveryNameIsFoundAndNoOther) {
     }
     std::optional<dos::host::NameRecord> record = dos::host::NameRecord::of(names);
     ASSERT_TRUE(record);
-    ASSERT_EQ(record->size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
       EXPECT_EQ(record->find(names[i].first), names[i].second) << count << " names, " << names[i].first;
       EXPECT_FALSE(record->find("N" + std::to_string(i * 2 + 1) + ".COM")) << count << " names, after " << i;

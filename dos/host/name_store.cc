@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kMagic = "ZYMLAN names 3";
 
 // A checksum for damage, not for an adversary (the store is this user's
-// alone): eight bytes a step in four lanes, about a microsecond for
+// alone): eight bytes a step in four lanes, a few microseconds for
 // /usr/bin's record, where checking each of its lines took forty.
 uint64_t checksum(std::string_view data) {
   constexpr uint64_t kOdd = 0x9e3779b97f4a7c15;
@@ -180,8 +180,6 @@ NameRecord NameRecord::saved(std::string text, size_t body) {
   out.body_ = std::min(body, out.text_.size());
   return out;
 }
-
-size_t NameRecord::size() const { return static_cast<size_t>(std::count(text_.begin() + static_cast<ptrdiff_t>(body_), text_.end(), '\n')); }
 
 std::optional<NameRecord::Line> NameRecord::line_at(size_t at) const {
   const std::string_view text(text_);

@@ -36,7 +36,6 @@ class NameRecord {
   static NameRecord saved(std::string text, size_t body);
 
   std::string_view text() const { return std::string_view(text_).substr(body_); }
-  size_t size() const;
   // The host name of the entry that shows under `key`, a DOS name as
   // dos_name_key gives it (upper case); nothing when none does. A binary
   // search of the text itself: a record is read to answer a name or two,

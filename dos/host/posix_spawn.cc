@@ -49,22 +49,11 @@ struct ChildPlan {
 // The signals whose action is not the default here ("SigIgn" and "SigCgt"
 // of /proc/self/status), as a mask of bit (signal - 1); every signal when
 // that cannot be read.
-uint64_t changed_signals() {
-  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ~uint64_t{0};
-  std::array<char, 4096> buffer{};
-  size_t have = 0;
-  while (have < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    have += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  const std::string_view text(buffer.data(), have);
+uint64_t changed_signals(Host& host) {
+  const std::string text = read_file(host, "/proc/self/status", 1 << 16).value_or("");
   auto mask = [&](std::string_view field) -> std::optional<uint64_t> {
     const size_t at = text.find(field);
-    if (at == std::string_view::npos) return std::nullopt;
+    if (at == std::string::npos) return std::nullopt;
     uint64_t out = 0;
     int digits = 0;
     for (size_t i = at + field.size(); i < text.size() && text[i] != '\n'; ++i) {
@@ -190,7 +179,7 @@ Outcome<int> PosixHost::spawn(const SpawnSpec& spec) {
         break;
     }
   }
-  plan.reset = changed_signals();
+  plan.reset = changed_signals(*this);
 
   // Blocked until the child's handlers are the defaults: a signal that came
   // first would run this process's handler in the child.

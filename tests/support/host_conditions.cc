@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/support/scratch.h"
+
 namespace test {
 
 static_assert(kSigHup == SIGHUP && kSigInt == SIGINT && kSigAbrt == SIGABRT && kSigKill == SIGKILL &&
@@ -68,13 +70,7 @@ BlockedSignals::BlockedSignals(std::span<const int> signals) : before_(std::make
 BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &before_->set, nullptr); }
 
 std::string children_of_this_thread() {
-  std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(::gettid()) + "/children").c_str(), "re");
-  if (!f) return {};
-  std::string out;
-  char buffer[256];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
-  std::fclose(f);
-  return out;
+  return read_file("/proc/self/task/" + std::to_string(::gettid()) + "/children");
 }
 
 struct SavedSignalActions::Saved {
